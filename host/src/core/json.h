@@ -1,0 +1,24 @@
+#pragma once
+// JSON helpers shared by every module: ordered objects keep member order as written.
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace velmar::core {
+
+using json = nlohmann::ordered_json;
+
+// Parses UTF-8 JSON text, refusing an object that names the same member twice.
+// The error is the parser's own message.
+std::expected<json, std::string> parse_json_strict(std::string_view text);
+
+// Compact text; invalid UTF-8 inside strings becomes U+FFFD instead of throwing.
+std::string dump_compact(const json& value);
+// Two-space indentation, ": " between key and value.
+std::string dump_pretty(const json& value);
+
+// Describes a JSON value the way decoder messages quote what they found.
+std::string describe_json_value(const json& value);
+
+}  // namespace velmar::core

@@ -1,0 +1,33 @@
+#include "vault/name_check.h"
+
+#include <glib.h>
+
+#include <array>
+
+namespace velmar::vault {
+
+namespace {
+bool is_reserved_device_name(std::string_view upper) {
+  static constexpr std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
+  for (auto n : plain) {
+    if (upper == n) return true;
+  }
+  if (upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT"))) {
+    return upper[3] >= '1' && upper[3] <= '9';
+  }
+  return false;
+}
+}  // namespace
+
+std::optional<std::string> check_new_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return "invalid name";
+  if (name.find_first_of(std::string_view("/\\,\0", 4)) != std::string_view::npos) return "invalid name";
+  auto stem = name.substr(0, name.find('.'));
+  gchar* upper = g_utf8_strup(stem.data(), static_cast<gssize>(stem.size()));
+  bool reserved = upper && is_reserved_device_name(upper);
+  g_free(upper);
+  if (reserved) return "reserved name";
+  return std::nullopt;
+}
+
+}  // namespace velmar::vault

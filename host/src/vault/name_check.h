@@ -1,0 +1,13 @@
+#pragma once
+// The rule for new file, folder and vault-folder names. Reserved device names are refused on
+// every platform because vaults move between machines.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmar::vault {
+
+// nullopt when the name may be used; otherwise "invalid name" or "reserved name".
+std::optional<std::string> check_new_name(std::string_view name);
+
+}  // namespace velmar::vault
