@@ -31,7 +31,7 @@ export function compareNames(a: string, b: string): number {
 }
 
 /** A stored preference that is not one of the known values falls back to the default. */
-function parseSort<F extends string>(raw: string | null, fields: readonly F[], fallback: { field: F; dir: SortDir }) {
+function parseSort<F extends string>(raw: string | null, fields: readonly F[], fallback: { field: F; dir: SortDir }): { field: F; dir: SortDir } {
   if (!raw) return fallback;
   try {
     const value = JSON.parse(raw) as { field?: unknown; dir?: unknown };
