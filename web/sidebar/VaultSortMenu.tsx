@@ -1,5 +1,6 @@
 import { ArrowUpDown, Check } from "lucide-react";
 import { useCallback, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 import { useDisplayStore } from "../app/stores/displayStore";
 import type { DisplaySettings } from "../app/types";
 import { useDismiss } from "./chrome";
@@ -13,42 +14,57 @@ const CHOICES: readonly { value: DisplaySettings["vaultSort"]; label: string }[]
 /** The title bar's "排序" menu for the welcome page's vault list. */
 export function VaultSortMenu() {
   const current = useDisplayStore((s) => s.vaultSort);
-  const [open, setOpen] = useState(false);
+  const [at, setAt] = useState<{ left: number; top: number } | null>(null);
+  const open = at !== null;
   const button = useRef<HTMLButtonElement>(null);
-  const close = useCallback(() => setOpen(false), []);
+  const close = useCallback(() => setAt(null), []);
+
+  const toggle = (e: React.MouseEvent<HTMLButtonElement>) => {
+    const box = e.currentTarget.getBoundingClientRect();
+    setAt(open ? null : { left: box.left, top: box.bottom + 4 });
+  };
 
   return (
     <div className="wl-sort">
-      <button ref={button} className="tb-btn" onClick={() => setOpen(!open)}>
+      <button ref={button} className="tb-btn" onClick={toggle}>
         <ArrowUpDown size={14} /> 排序
       </button>
-      {open && (
-        <SortMenuList anchor={button} onClose={close}>
-          {CHOICES.map((c) => (
-            <button
-              key={c.value}
-              role="menuitemradio"
-              aria-checked={current === c.value}
-              onClick={() => {
-                useDisplayStore.getState().setVaultSort(c.value);
-                close();
-              }}
-            >
-              <span className="sb-check">{current === c.value && <Check size={13} />}</span>
-              {c.label}
-            </button>
-          ))}
-        </SortMenuList>
-      )}
+      {at &&
+        createPortal(
+          <SortMenuList anchor={button} onClose={close} at={at}>
+            {CHOICES.map((c) => (
+              <button
+                key={c.value}
+                role="menuitemradio"
+                aria-checked={current === c.value}
+                onClick={() => {
+                  useDisplayStore.getState().setVaultSort(c.value);
+                  close();
+                }}
+              >
+                <span className="sb-check">{current === c.value && <Check size={13} />}</span>
+                {c.label}
+              </button>
+            ))}
+          </SortMenuList>,
+          document.body,
+        )}
     </div>
   );
 }
 
-function SortMenuList({ anchor, onClose, children }: { anchor: React.RefObject<HTMLElement | null>; onClose(): void; children: React.ReactNode }) {
+interface ListProps {
+  anchor: React.RefObject<HTMLElement | null>;
+  at: { left: number; top: number };
+  onClose(): void;
+  children: React.ReactNode;
+}
+
+function SortMenuList({ anchor, at, onClose, children }: ListProps) {
   const ref = useRef<HTMLDivElement>(null);
   useDismiss(ref, onClose, anchor);
   return (
-    <div ref={ref} className="sb-popover wl-sort-menu" role="menu">
+    <div ref={ref} className="sb-popover wl-sort-menu" style={at} role="menu">
       {children}
     </div>
   );

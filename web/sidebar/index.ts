@@ -2,7 +2,6 @@
 import "./sidebar.css";
 
 export { ArticleList } from "./ArticleList";
-export { FolderTree } from "./FolderTree";
+export { FilesPane } from "./FilesPane";
 export { VaultSortMenu } from "./VaultSortMenu";
-export { VaultSwitcher } from "./VaultSwitcher";
 export { WelcomePage } from "./WelcomePage";
