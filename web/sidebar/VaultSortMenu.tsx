@@ -26,8 +26,9 @@ export function VaultSortMenu() {
 
   return (
     <div className="wl-sort">
-      <button ref={button} className="tb-btn" onClick={toggle}>
-        <ArrowUpDown size={14} /> 排序
+      <button ref={button} type="button" className="title-btn" onClick={toggle}>
+        <ArrowUpDown size={15} />
+        <span>排序</span>
       </button>
       {at &&
         createPortal(
