@@ -4,12 +4,16 @@ import type { VaultRecord } from "./types";
 
 interface AppDialogState {
   missingVault: VaultRecord | null;
+  settingsOpen: boolean;
+  setSettingsOpen(open: boolean): void;
   showMissingVault(vault: VaultRecord): void;
   dismissMissingVault(): void;
 }
 
 export const useAppDialogs = create<AppDialogState>()((set) => ({
   missingVault: null,
+  settingsOpen: false,
+  setSettingsOpen: (settingsOpen) => set({ settingsOpen }),
   showMissingVault: (missingVault) => set({ missingVault }),
   dismissMissingVault: () => set({ missingVault: null }),
 }));

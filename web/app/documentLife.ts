@@ -4,13 +4,19 @@ export const SAVE_DELAY_MS = 1000;
 export const STATS_DELAY_MS = 200;
 export const AUTO_RECORD_INTERVAL_MS = 600_000;
 
+/** Where a document is written: its vault root (the folder of a loose file) and its path. */
+export interface DocFile {
+  vaultRoot: string;
+  path: string;
+}
+
 export interface SaveTarget {
   /** Writes the text to the document's file (through the self-write guard). */
-  write(path: string, text: string): Promise<void>;
+  write(file: DocFile, text: string): Promise<void>;
   /** The document as Markdown, taken at the moment of saving. */
   serialize(): string;
   setDirty(flag: boolean): void;
-  saved?(path: string, text: string): void;
+  saved?(file: DocFile, text: string): void;
 }
 
 /**
@@ -24,7 +30,7 @@ export class SaveScheduler {
   private timer: ReturnType<typeof setTimeout> | null = null;
   private generation = 0;
   private savedGeneration = 0;
-  private currentPath: string | null = null;
+  private current: DocFile | null = null;
 
   constructor(
     private readonly target: SaveTarget,
@@ -32,30 +38,30 @@ export class SaveScheduler {
   ) {}
 
   /** The file the editor's document belongs to; null while nothing savable is loaded. */
-  get path(): string | null {
-    return this.currentPath;
+  get file(): DocFile | null {
+    return this.current;
   }
 
   get dirty(): boolean {
     return this.generation !== this.savedGeneration;
   }
 
-  /** A freshly loaded document: clean, and saved to `path` from now on. */
-  attach(path: string): void {
+  /** A freshly loaded document: clean, and saved to `file` from now on. */
+  attach(file: DocFile): void {
     this.cancel();
-    this.currentPath = path;
+    this.current = file;
     this.generation = this.savedGeneration = 0;
   }
 
   /** The document no longer belongs to a file (another is loading, or it could not be read). */
   detach(): void {
     this.cancel();
-    this.currentPath = null;
+    this.current = null;
     this.generation = this.savedGeneration = 0;
   }
 
   changed(): void {
-    if (this.currentPath === null) return;
+    if (this.current === null) return;
     this.generation += 1;
     this.target.setDirty(true);
     this.cancel();
@@ -72,21 +78,21 @@ export class SaveScheduler {
    */
   async save(force: boolean): Promise<boolean> {
     this.cancel();
-    const path = this.currentPath;
-    if (path === null || (!force && !this.dirty)) return true;
+    const file = this.current;
+    if (file === null || (!force && !this.dirty)) return true;
     const generation = this.generation;
     const text = this.target.serialize();
     try {
-      await this.target.write(path, text);
+      await this.target.write(file, text);
     } catch (err) {
-      console.error("save failed", path, err);
+      console.error("save failed", file.path, err);
       return false;
     }
-    if (this.currentPath === path) {
+    if (this.current === file) {
       this.savedGeneration = Math.max(this.savedGeneration, generation);
       if (!this.dirty) this.target.setDirty(false);
     }
-    this.target.saved?.(path, text);
+    this.target.saved?.(file, text);
     return true;
   }
 

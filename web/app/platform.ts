@@ -136,6 +136,8 @@ export const platform = {
     toggleMaximize: () => invoke<null>("shell:window_toggle_maximize"),
     close: () => invoke<null>("shell:window_close"),
     startDrag: () => invoke<null>("shell:window_start_drag"),
+    /** Called once after the first render (the start-up benchmark waits for it). */
+    pageRendered: () => invoke<null>("shell:page_rendered"),
     onResized: (callback: (size: { width: number; height: number }) => void): Promise<Unlisten> =>
       listen("window:resized", (payload) => callback(payload as { width: number; height: number })),
     onMoved: (callback: (position: { x: number; y: number }) => void): Promise<Unlisten> =>

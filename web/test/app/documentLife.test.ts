@@ -1,12 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SaveScheduler } from "../../app/documentLife";
 
-function setup(write: (path: string, text: string) => Promise<void> = async () => {}) {
+const fileA = { vaultRoot: "/v", path: "/v/a.md" };
+const fileB = { vaultRoot: "/v", path: "/v/b.md" };
+
+function setup(write: () => Promise<void> = async () => {}) {
   const state = { text: "", dirty: false, writes: [] as [string, string][] };
   const scheduler = new SaveScheduler({
-    write: async (path, text) => {
-      state.writes.push([path, text]);
-      await write(path, text);
+    write: async (file, text) => {
+      state.writes.push([file.path, text]);
+      await write();
     },
     serialize: () => state.text,
     setDirty: (flag) => (state.dirty = flag),
@@ -24,7 +27,7 @@ afterEach(() => vi.useRealTimers());
 describe("SaveScheduler", () => {
   it("writes 1000 ms after the last change, postponed by continued typing", async () => {
     const { state, scheduler, type } = setup();
-    scheduler.attach("/v/a.md");
+    scheduler.attach(fileA);
     type("一");
     await vi.advanceTimersByTimeAsync(900);
     type("一二");
@@ -38,7 +41,7 @@ describe("SaveScheduler", () => {
 
   it("saves at once when asked, cancelling the timer; clean documents only when forced", async () => {
     const { state, scheduler, type } = setup();
-    scheduler.attach("/v/a.md");
+    scheduler.attach(fileA);
     await scheduler.save(false);
     expect(state.writes).toHaveLength(0);
     type("x");
@@ -55,7 +58,7 @@ describe("SaveScheduler", () => {
       if (fail) throw "write failed";
     });
     vi.spyOn(console, "error").mockImplementation(() => {});
-    scheduler.attach("/v/a.md");
+    scheduler.attach(fileA);
     type("x");
     await vi.advanceTimersByTimeAsync(1000);
     expect(state.dirty).toBe(true);
@@ -70,7 +73,7 @@ describe("SaveScheduler", () => {
   it("stays dirty when the writer typed during the write, then saves the rest", async () => {
     let finish: () => void = () => {};
     const { state, scheduler, type } = setup(() => new Promise<void>((r) => (finish = r)));
-    scheduler.attach("/v/a.md");
+    scheduler.attach(fileA);
     type("a");
     const saving = scheduler.save(false);
     type("ab");
@@ -89,12 +92,12 @@ describe("SaveScheduler", () => {
   it("writes the old text to the old file when the panel moves to another file", async () => {
     let finish: () => void = () => {};
     const { state, scheduler, type } = setup(() => new Promise<void>((r) => (finish = r)));
-    scheduler.attach("/v/a.md");
+    scheduler.attach(fileA);
     type("old");
     const saving = scheduler.save(false);
     scheduler.detach();
     type("typed while loading"); // no file attached: ignored
-    scheduler.attach("/v/b.md");
+    scheduler.attach(fileB);
     finish();
     await saving;
     await vi.advanceTimersByTimeAsync(2000);

@@ -1,0 +1,60 @@
+import { useRef, useState } from "react";
+import { formatCount } from "../../editor";
+import { FONT_PRESETS, THEME_LABELS } from "../display";
+import { useDisplayStore } from "../stores/displayStore";
+import { usePanelStore, type WordCountStats } from "../stores/panelStore";
+import { Popover } from "./Popover";
+
+export function wordCountLabel(stats: WordCountStats | null): string {
+  if (!stats) return "—";
+  if (stats.selectedWords > 0) return `${formatCount(stats.selectedWords)} / ${formatCount(stats.words)} 字`;
+  return `共 ${formatCount(stats.words)} 字`;
+}
+
+function StatsPopover({ stats }: { stats: WordCountStats }) {
+  const rows: [string, string][] = [
+    ["总字数", formatCount(stats.words)],
+    ["总字符数", formatCount(stats.chars)],
+    ["总段落数", formatCount(stats.paragraphs)],
+    ["阅读时长", `约 ${formatCount(stats.readingMinutes)} 分钟`],
+  ];
+  return (
+    <dl className="stats-list">
+      {rows.map(([name, value]) => (
+        <div key={name} className="stats-row">
+          <dt>{name}</dt>
+          <dd>{value}</dd>
+        </div>
+      ))}
+    </dl>
+  );
+}
+
+export function StatusBar() {
+  const stats = usePanelStore((s) => s.wordCountStats);
+  const fontLabel = useDisplayStore((s) => s.customFont || FONT_PRESETS[s.fontFamily].label);
+  const themeLabel = useDisplayStore((s) => THEME_LABELS[s.theme]);
+  const countRef = useRef<HTMLButtonElement>(null);
+  const [open, setOpen] = useState(false);
+  return (
+    <footer className="statusbar" onContextMenu={(e) => e.preventDefault()}>
+      <button ref={countRef} type="button" className="status-btn" disabled={!stats} onClick={() => setOpen((o) => !o)}>
+        {wordCountLabel(stats)}
+      </button>
+      {open && stats && (
+        <Popover anchor={countRef} onClose={() => setOpen(false)}>
+          <StatsPopover stats={stats} />
+        </Popover>
+      )}
+      <span className="status-sep">·</span>
+      {/* The font and theme popovers come with the display settings. */}
+      <button type="button" className="status-btn">
+        {fontLabel}
+      </button>
+      <span className="status-sep">·</span>
+      <button type="button" className="status-btn">
+        {themeLabel}
+      </button>
+    </footer>
+  );
+}
