@@ -56,9 +56,7 @@ function lineText(state: StateBlock, line: number): string {
  * them as raw blocks so that definitions (used or not) survive a save.
  */
 function keepReferenceDefinitions(md: MarkdownIt): void {
-  const rules = (md.block.ruler as unknown as { __rules__: { name: string; fn: BlockRule }[] }).__rules__;
-  const original = rules.find((rule) => rule.name === "reference")?.fn;
-  if (!original) throw new Error("markdown-it has no reference rule");
+  const original = blockRule(md, "reference");
   md.block.ruler.at("reference", (state: StateBlock, startLine: number, endLine: number, silent: boolean) => {
     if (!original(state, startLine, endLine, silent)) return false;
     if (!silent) {
@@ -69,6 +67,13 @@ function keepReferenceDefinitions(md: MarkdownIt): void {
     }
     return true;
   });
+}
+
+function blockRule(md: MarkdownIt, name: string): BlockRule {
+  const rules = (md.block.ruler as unknown as { __rules__: { name: string; fn: BlockRule }[] }).__rules__;
+  const rule = rules.find((candidate) => candidate.name === name)?.fn;
+  if (!rule) throw new Error(`markdown-it has no ${name} rule`);
+  return rule;
 }
 
 // ---------------------------------------------------------------------------------------------
