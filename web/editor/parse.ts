@@ -28,12 +28,18 @@ markdownTokenizer.inline.ruler.before("link", "footnote_ref", footnoteRef);
 // ---------------------------------------------------------------------------------------------
 // Block rules that keep source the document model has no structure for.
 
-/** A leading `---` block closed by `---` or `...`, kept verbatim as a raw block. */
+/**
+ * A leading `---` block of YAML closed by `---` or `...`, kept verbatim as a raw block. It must
+ * start with a key and hold no blank line, so that a document opening with a horizontal rule
+ * is not taken for one.
+ */
 function frontMatter(state: StateBlock, startLine: number, endLine: number, silent: boolean): boolean {
   if (startLine !== 0 || state.parentType !== "root" || state.sCount[0] !== 0) return false;
   if (lineText(state, 0).trimEnd() !== "---") return false;
+  if (!/^[\w"'][^:]*:(\s|$)/.test(lineText(state, 1))) return false;
   let close = 1;
   for (; close < endLine; close++) {
+    if (state.isEmpty(close)) return false;
     const text = lineText(state, close).trimEnd();
     if (text === "---" || text === "...") break;
   }

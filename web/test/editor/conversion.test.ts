@@ -129,6 +129,7 @@ describe("reading", () => {
     ["unused definitions are kept", "[x]: /a\n\n正文", "[x]: /a\n\n正文"],
     ["Chinese paths stay readable", "![](图片/猫.png)", "![](图片/猫.png)"],
     ["Chinese link targets stay readable", "[维基](https://zh.wikipedia.org/wiki/中文)", "[维基](https://zh.wikipedia.org/wiki/中文)"],
+    ["a rule at the start is no front matter", "---\n\n正文\n\n---", "---\n\n正文\n\n---"],
     ["HTML comments are kept", "<!-- 草稿\n\n备注 -->\n\n正文", "<!-- 草稿\n\n备注 -->\n\n正文"],
   ])("%s", (_name, markdown, written) => {
     const once = serializeMarkdown(parseMarkdown(markdown));
