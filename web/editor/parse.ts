@@ -325,7 +325,8 @@ function htmlInlineMarks(state: StateCore): void {
         continue;
       }
     }
-    if (token.type === "inline" && token.children) token.children = replaceInlineHtml(state, token.children);
+    if (token.type === "inline" && token.children?.some((child) => child.type === "html_inline" || child.type === "image"))
+      token.children = replaceInlineHtml(state, token.children);
     out.push(token);
   }
   if (changed) state.tokens = out;
