@@ -95,7 +95,12 @@ int main(int argc, char** argv) {
     json args = request->value("args", json::object());
     outstanding.add();
     router.dispatch((*request)["cmd"].get<std::string>(), args, [&out, &outstanding, id](velmar::app::CommandResult r) {
-      out.write(r ? json{{"id", id}, {"ok", *r}} : json{{"id", id}, {"err", r.error()}});
+      // The result is moved into the answer: a scan of a large vault is not copied.
+      json answer = json::object();
+      answer["id"] = id;
+      if (r) answer["ok"] = std::move(*r);
+      else answer["err"] = r.error();
+      out.write(answer);
       outstanding.done();
     });
   }
