@@ -95,12 +95,7 @@ int main(int argc, char** argv) {
     json args = request->value("args", json::object());
     outstanding.add();
     router.dispatch((*request)["cmd"].get<std::string>(), args, [&out, &outstanding, id](velmar::app::CommandResult r) {
-      // The result is moved into the answer: a scan of a large vault is not copied.
-      json answer = json::object();
-      answer["id"] = id;
-      if (r) answer["ok"] = std::move(*r);
-      else answer["err"] = r.error();
-      out.write(answer);
+      out.write(r ? json{{"id", id}, {"ok", std::move(*r)}} : json{{"id", id}, {"err", r.error()}});
       outstanding.done();
     });
   }

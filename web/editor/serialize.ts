@@ -354,8 +354,18 @@ function isPlainURL(link: Mark, parent: Node, index: number): boolean {
   return index === parent.childCount - 1 || !link.isInSet(parent.child(index + 1).marks);
 }
 
+/**
+ * The reader stores targets percent-encoded; they are written as the writer typed them (图片.png,
+ * not %E5%9B%BE...) whenever that form reads back to the same target.
+ */
+function readableTarget(target: string): string {
+  const readable = markdownTokenizer.normalizeLinkText(target);
+  return readable !== target && markdownTokenizer.normalizeLink(readable) === target ? readable : target;
+}
+
 /** A link or image target that reads back unchanged. */
-function destination(target: string): string {
+function destination(stored: string): string {
+  const target = readableTarget(stored);
   if (/[\s<>]/.test(target)) return "<" + target.replace(/[<>\\]/g, "\\$&") + ">";
   return target.replace(/[()\\]/g, "\\$&");
 }
@@ -577,7 +587,7 @@ const markWriters: Record<string, MarkWriter> = {
       const inAutolink = state.inAutolink;
       state.inAutolink = undefined;
       if (inAutolink) return ">";
-      const href: string = mark.attrs.href;
+      const href = readableTarget(mark.attrs.href);
       const target = /[\s<>]/.test(href) ? destination(href) : href.replace(/[()"]/g, "\\$&");
       return `](${target}${quotedTitle(mark.attrs.title ?? "")})`;
     },

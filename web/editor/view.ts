@@ -4,6 +4,7 @@ import type { Node } from "prosemirror-model";
 import type { EditorState, Transaction } from "prosemirror-state";
 import { EditorView, type NodeView } from "prosemirror-view";
 import "./editor.css";
+import { markdownTokenizer } from "./parse";
 
 export interface MountOptions {
   /** Turns an image source that is not a web address into a URL the page may load. */
@@ -22,7 +23,7 @@ function element<K extends keyof HTMLElementTagNameMap>(tag: K, className: strin
 function renderTex(target: HTMLElement, tex: string, displayMode: boolean): void {
   // throwOnError off renders a bad formula in place; the catch covers what KaTeX still throws.
   try {
-    katex.render(tex, target, { throwOnError: false, displayMode });
+    target.innerHTML = katex.renderToString(tex, { throwOnError: false, displayMode });
   } catch {
     target.textContent = tex;
   }
@@ -98,7 +99,8 @@ class ImageView implements NodeView {
   }
   private draw() {
     const { src, title, width, alt } = this.node.attrs as Record<string, string>;
-    const url = /^https?:\/\//i.test(src) ? src : this.resolve(src);
+    // Sources read from Markdown are percent-encoded; a file path needs the characters back.
+    const url = /^https?:\/\//i.test(src) ? src : this.resolve(markdownTokenizer.normalizeLinkText(src));
     if (this.img.getAttribute("src") !== url) this.img.src = url;
     this.img.alt = alt;
     this.dom.title = title;

@@ -1,22 +1,24 @@
 import { useRef, useState } from "react";
-import { formatCount } from "../../editor";
 import { FONT_PRESETS, THEME_LABELS } from "../display";
 import { useDisplayStore } from "../stores/displayStore";
 import { usePanelStore, type WordCountStats } from "../stores/panelStore";
 import { Popover } from "./Popover";
 
+/** Numbers grouped in the zh-CN manner (12,345). */
+const group = (n: number) => n.toLocaleString("zh-CN");
+
 export function wordCountLabel(stats: WordCountStats | null): string {
   if (!stats) return "—";
-  if (stats.selectedWords > 0) return `${formatCount(stats.selectedWords)} / ${formatCount(stats.words)} 字`;
-  return `共 ${formatCount(stats.words)} 字`;
+  if (stats.selectedWords > 0) return `${group(stats.selectedWords)} / ${group(stats.words)} 字`;
+  return `共 ${group(stats.words)} 字`;
 }
 
 function StatsPopover({ stats }: { stats: WordCountStats }) {
   const rows: [string, string][] = [
-    ["总字数", formatCount(stats.words)],
-    ["总字符数", formatCount(stats.chars)],
-    ["总段落数", formatCount(stats.paragraphs)],
-    ["阅读时长", `约 ${formatCount(stats.readingMinutes)} 分钟`],
+    ["总字数", group(stats.words)],
+    ["总字符数", group(stats.chars)],
+    ["总段落数", group(stats.paragraphs)],
+    ["阅读时长", `约 ${group(stats.readingMinutes)} 分钟`],
   ];
   return (
     <dl className="stats-list">
