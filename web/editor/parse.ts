@@ -10,7 +10,7 @@ import { documentSchema, widthFromStyle } from "./schema";
 
 type BlockRule = (state: StateBlock, startLine: number, endLine: number, silent: boolean) => boolean;
 
-/** The markdown-it instance behind `parseMarkdown`; exported for the benchmark's reference run. */
+/** The markdown-it instance behind `parseMarkdown`; the writer and the image view share its link normalisation. */
 export const markdownTokenizer: MarkdownIt = new MarkdownIt("default", {
   html: true,
   linkify: false,
