@@ -67,7 +67,8 @@ describe("window", () => {
     await app.call("shell:window_close");
     await app.waitForEvent("window:close-requested");
     assert.ok(app.appPid(), "the window closed without the page's consent");
-    await app.call("shell:window_destroy");
+    // The page goes with the window, so the answer may never reach it.
+    await app.invoke("shell:window_destroy").catch(() => undefined);
     await app.browser.waitUntil(async () => app.appPid() === undefined, { timeout: 10000, timeoutMsg: "still running" });
   });
 });
