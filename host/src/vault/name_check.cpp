@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "core/paths.h"
+
 namespace velmar::vault {
 
 namespace {
@@ -28,6 +30,14 @@ std::optional<std::string> check_new_name(std::string_view name) {
   g_free(upper);
   if (reserved) return "reserved name";
   return std::nullopt;
+}
+
+std::string lower_case(std::string_view text) {
+  std::string valid = core::utf8_lossy(text);
+  gchar* lower = g_utf8_strdown(valid.data(), static_cast<gssize>(valid.size()));
+  std::string out = lower ? lower : valid;
+  g_free(lower);
+  return out;
 }
 
 }  // namespace velmar::vault

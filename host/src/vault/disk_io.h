@@ -1,0 +1,23 @@
+#pragma once
+// Small file-system steps shared by the vault and history modules, reporting the errno on failure.
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace velmar::vault {
+
+namespace fs = std::filesystem;
+
+// Reads a whole file.
+std::expected<std::string, int> read_all(const fs::path& p);
+// Creates or truncates the file and writes all of `data` (in place, no temporary file).
+std::expected<void, int> write_all(const fs::path& p, std::string_view data);
+// Creates a new file with `data`; fails with EEXIST rather than replace anything.
+std::expected<void, int> write_new(const fs::path& p, std::string_view data);
+// Renames without ever replacing an existing target, even one that appears after a check.
+std::expected<void, int> rename_no_replace(const fs::path& from, const fs::path& to);
+// True when something, even a dangling link, is at `p`.
+bool something_exists(const fs::path& p);
+
+}  // namespace velmar::vault

@@ -1,0 +1,158 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "config/config_store.h"
+#include "test_support.h"
+#include "vault/scan.h"
+
+namespace velmar::vault {
+namespace {
+
+using testing::TempDir;
+
+std::vector<std::string> names(const std::vector<TreeNode>& nodes) {
+  std::vector<std::string> out;
+  for (const auto& n : nodes) out.push_back(n.name);
+  return out;
+}
+
+const TreeNode& child(const std::vector<TreeNode>& nodes, std::string_view name) {
+  for (const auto& n : nodes) {
+    if (n.name == name) return n;
+  }
+  throw std::runtime_error("no node " + std::string(name));
+}
+
+class VaultScan : public testing::IsolatedHome {
+ protected:
+  void SetUp() override {
+    IsolatedHome::SetUp();
+    ASSERT_TRUE(config::add_vault("v", vault.path().string()).has_value());
+  }
+  Result<std::vector<TreeNode>> scan() const { return scan_vault(vault.path().string()); }
+  TempDir vault;
+  TempDir outside;
+};
+
+TEST_F(VaultScan, ListsOnlyFoldersAndLowerCaseMdFilesInOrder) {
+  for (auto f : {"Banana.md", "ábc.md", "apple.md", "a.md", "notes.txt", "Readme.MD", ".hidden.md", ".git/x.md",
+                 ".history/a.md/snap_1.md", "b/inner.md"}) {
+    vault.write(f);
+  }
+  outside.write("secret.md");
+  fs::create_directory_symlink(outside.path(), vault / "linked-folder");
+  fs::create_symlink(outside / "secret.md", vault / "linked.md");
+  ASSERT_EQ(mkfifo((vault / "pipe.md").c_str(), 0600), 0);
+
+  auto nodes = scan().value();
+  // Lower-cased UTF-8 byte order: "a.md" < "apple.md" < "banana.md" < "ábc.md".
+  EXPECT_EQ(names(nodes), (std::vector<std::string>{"b", "a.md", "apple.md", "Banana.md", "ábc.md"}));
+  const auto& b = child(nodes, "b");
+  EXPECT_TRUE(b.isDir);
+  EXPECT_EQ(b.path, (vault / "b").string());
+  EXPECT_EQ(names(*b.children), std::vector<std::string>{"inner.md"});
+  EXPECT_FALSE(child(nodes, "a.md").children.has_value());
+
+  auto json = to_json(nodes);
+  EXPECT_EQ(json[0]["children"][0]["children"], nullptr);
+  std::vector<std::string> keys;
+  for (auto& [k, _] : json[1].items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"name", "path", "isDir", "children", "modifiedAt", "createdAt"}));
+}
+
+TEST_F(VaultScan, SortIsStableForEqualKeys) {
+  std::vector<TreeNode> nodes(3);
+  nodes[0].name = "Note.md";
+  nodes[1].name = "x";
+  nodes[1].isDir = true;
+  nodes[2].name = "note.md";
+  nodes[0].path = "first";
+  nodes[2].path = "second";
+  sort_nodes(nodes);
+  EXPECT_EQ(names(nodes), (std::vector<std::string>{"x", "Note.md", "note.md"}));
+  EXPECT_EQ(nodes[1].path, "first");
+}
+
+TEST_F(VaultScan, EmptyFolderHasEmptyChildrenUnreadableFolderNull) {
+  vault.mkdir("empty");
+  vault.write("locked/x.md");
+  vault.write("open/y.md");
+  fs::permissions(vault / "locked", fs::perms::none);
+  fs::permissions(vault.path(), fs::perms::all);
+  fs::permissions(vault / "open", fs::perms::all);
+  // Root reads every folder, so the listing runs as an ordinary user in a child process.
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        auto nodes = list_tree(vault.path());
+        if (!nodes) _exit(2);
+        bool ok = child(*nodes, "empty").children == std::vector<TreeNode>{} &&
+                  !child(*nodes, "locked").children.has_value() && child(*nodes, "open").children->size() == 1;
+        _exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(VaultScan, FoldersFiftyLevelsDeepAreListedEmpty) {
+  fs::path rel;
+  for (int level = 1; level <= 51; ++level) rel /= "d";
+  vault.write(rel / "deep.md");
+  auto nodes = scan().value();
+  const TreeNode* node = &nodes.at(0);
+  for (int level = 1; level < 50; ++level) {
+    ASSERT_TRUE(node->children.has_value()) << level;
+    ASSERT_EQ(node->children->size(), 1u) << "level " << level;
+    node = &node->children->front();
+  }
+  // `node` is the folder on level 50: listed, but not opened.
+  ASSERT_TRUE(node->children.has_value());
+  EXPECT_TRUE(node->children->empty());
+}
+
+TEST_F(VaultScan, FileOlderThan1970IsNotListed) {
+  vault.write("old.md");
+  vault.write("new.md");
+  timespec times[2] = {{-100, 0}, {-100, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (vault / "old.md").c_str(), times, 0), 0);
+  EXPECT_EQ(names(scan().value()), std::vector<std::string>{"new.md"});
+}
+
+TEST_F(VaultScan, NodeLimitCountsFoldersAndFilesAtAllLevels) {
+  vault.mkdir("sub");
+  for (int i = 0; i < 2000; ++i) vault.write("f" + std::to_string(i) + ".md");
+  for (int i = 0; i < 2999; ++i) vault.write("sub/g" + std::to_string(i) + ".md");
+  // Skipped entries do not count.
+  for (int i = 0; i < 50; ++i) vault.write("n" + std::to_string(i) + ".txt");
+  ASSERT_EQ(scan().value().size(), 2001u);  // 5000 nodes in all
+  vault.write("sub/one-more.md");
+  auto failed = scan();
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), "too many files");
+}
+
+TEST_F(VaultScan, OnlyRegisteredVaultsCanBeScanned) {
+  TempDir other;
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {other.path().string(), "access denied"},
+      {(vault / "missing").string(), "vault not found"},
+      {vault.path().string() + std::string("\0x", 2), "vault not found"},
+  };
+  for (const auto& c : cases) {
+    auto r = scan_vault(c.path);
+    ASSERT_FALSE(r.has_value()) << c.path;
+    EXPECT_EQ(r.error(), c.error) << c.path;
+  }
+  // Another spelling of a registered vault is the same vault.
+  fs::create_directory_symlink(vault.path(), other / "alias");
+  EXPECT_TRUE(scan_vault((other / "alias").string() + "/").has_value());
+}
+
+}  // namespace
+}  // namespace velmar::vault

@@ -1,0 +1,62 @@
+import { useRef, useState } from "react";
+import { FONT_PRESETS, THEME_LABELS } from "../display";
+import { useDisplayStore } from "../stores/displayStore";
+import { usePanelStore, type WordCountStats } from "../stores/panelStore";
+import { Popover } from "./Popover";
+
+/** Numbers grouped in the zh-CN manner (12,345). */
+const group = (n: number) => n.toLocaleString("zh-CN");
+
+export function wordCountLabel(stats: WordCountStats | null): string {
+  if (!stats) return "—";
+  if (stats.selectedWords > 0) return `${group(stats.selectedWords)} / ${group(stats.words)} 字`;
+  return `共 ${group(stats.words)} 字`;
+}
+
+function StatsPopover({ stats }: { stats: WordCountStats }) {
+  const rows: [string, string][] = [
+    ["总字数", group(stats.words)],
+    ["总字符数", group(stats.chars)],
+    ["总段落数", group(stats.paragraphs)],
+    ["阅读时长", `约 ${group(stats.readingMinutes)} 分钟`],
+  ];
+  return (
+    <dl className="stats-list">
+      {rows.map(([name, value]) => (
+        <div key={name} className="stats-row">
+          <dt>{name}</dt>
+          <dd>{value}</dd>
+        </div>
+      ))}
+    </dl>
+  );
+}
+
+export function StatusBar() {
+  const stats = usePanelStore((s) => s.wordCountStats);
+  const fontLabel = useDisplayStore((s) => s.customFont || FONT_PRESETS[s.fontFamily].label);
+  const themeLabel = useDisplayStore((s) => THEME_LABELS[s.theme]);
+  const countRef = useRef<HTMLButtonElement>(null);
+  const [open, setOpen] = useState(false);
+  return (
+    <footer className="statusbar" onContextMenu={(e) => e.preventDefault()}>
+      <button ref={countRef} type="button" className="status-btn" disabled={!stats} onClick={() => setOpen((o) => !o)}>
+        {wordCountLabel(stats)}
+      </button>
+      {open && stats && (
+        <Popover anchor={countRef} onClose={() => setOpen(false)}>
+          <StatsPopover stats={stats} />
+        </Popover>
+      )}
+      <span className="status-sep">·</span>
+      {/* The font and theme popovers come with the display settings. */}
+      <button type="button" className="status-btn">
+        {fontLabel}
+      </button>
+      <span className="status-sep">·</span>
+      <button type="button" className="status-btn">
+        {themeLabel}
+      </button>
+    </footer>
+  );
+}

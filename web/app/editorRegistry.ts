@@ -1,0 +1,64 @@
+// Per-slot callbacks that each mounted editor registers, so code outside the editor can rebuild, save
+// or reach it without holding a reference.
+import type { EditorView } from "prosemirror-view";
+
+type Slot = number;
+
+export const reinitCallbacks = new Map<Slot, () => void>();
+export const reconfigureCallbacks = new Map<Slot, () => void>();
+export const viewGetters = new Map<Slot, () => EditorView | null>();
+export const flushers = new Map<Slot, () => Promise<void>>();
+
+export interface EditorRegistration {
+  reinit: () => void;
+  reconfigure: () => void;
+  getView: () => EditorView | null;
+  flush: () => Promise<void>;
+}
+
+export function registerEditor(slot: Slot, callbacks: EditorRegistration): () => void {
+  reinitCallbacks.set(slot, callbacks.reinit);
+  reconfigureCallbacks.set(slot, callbacks.reconfigure);
+  viewGetters.set(slot, callbacks.getView);
+  flushers.set(slot, callbacks.flush);
+  return () => {
+    // Only remove our own entries: a remounted editor may already have replaced them.
+    if (reinitCallbacks.get(slot) === callbacks.reinit) reinitCallbacks.delete(slot);
+    if (reconfigureCallbacks.get(slot) === callbacks.reconfigure) reconfigureCallbacks.delete(slot);
+    if (viewGetters.get(slot) === callbacks.getView) viewGetters.delete(slot);
+    if (flushers.get(slot) === callbacks.flush) flushers.delete(slot);
+  };
+}
+
+function runAll(callbacks: Map<Slot, () => void>, what: string): void {
+  for (const [slot, callback] of [...callbacks]) {
+    try {
+      callback();
+    } catch (err) {
+      console.error(`${what} failed for panel ${slot}`, err);
+    }
+  }
+}
+
+export function reinitAllEditors(): void {
+  runAll(reinitCallbacks, "reinit");
+}
+
+export function reconfigureAllEditors(): void {
+  runAll(reconfigureCallbacks, "reconfigure");
+}
+
+/** Saves every dirty editor, one after the other. */
+export async function flushAllEditors(): Promise<void> {
+  for (const [slot, flush] of [...flushers]) {
+    try {
+      await flush();
+    } catch (err) {
+      console.error(`flush failed for panel ${slot}`, err);
+    }
+  }
+}
+
+export function getEditorViewByIdx(slot: Slot): EditorView | null {
+  return viewGetters.get(slot)?.() ?? null;
+}

@@ -1,0 +1,258 @@
+// The life of the document in one editor panel: loading, reloading, saving, statistics and focus.
+// The React component only mounts it and forwards store changes.
+import type { Node } from "prosemirror-model";
+import { Selection, TextSelection, type EditorState, type Transaction } from "prosemirror-state";
+import type { EditorView } from "prosemirror-view";
+import { createEditorState, documentStats, mountEditor, parseMarkdown, serializeMarkdown } from "../editor";
+import { AUTO_RECORD_INTERVAL_MS, Debouncer, STATS_DELAY_MS, SaveScheduler, type DocFile } from "./documentLife";
+import { registerEditor } from "./editorRegistry";
+import { convertFileSrc, platform } from "./platform";
+import { isAbsolutePath, parentDir } from "./paths";
+import { writeDocument } from "./selfWriteGuard";
+import { useHistoryStore } from "./stores/historyStore";
+import { usePanelStore, type OutlineItem, type PanelRecord, type Slot } from "./stores/panelStore";
+import { usePreviewStore } from "./stores/previewStore";
+import { useSearchStore } from "./stores/searchStore";
+import { useVaultStore } from "./stores/vaultStore";
+
+export type PanelStatus = "empty" | "loading" | "ready" | "unreadable";
+
+export const HEADING_SCROLL_MARGIN = 16;
+
+export function outlineOf(doc: Node): OutlineItem[] {
+  const items: OutlineItem[] = [];
+  doc.forEach((node, offset) => {
+    if (node.type.name === "heading") items.push({ text: node.textContent, level: Number(node.attrs.level) || 1, pos: offset });
+  });
+  return items;
+}
+
+/** The vault root a panel's file is written against; a loose file's own folder. */
+function currentRoot(path: string): string {
+  const vault = useVaultStore.getState().current;
+  return vault ? vault.path : parentDir(path);
+}
+
+export class PanelController {
+  private view: EditorView;
+  private readonly scheduler: SaveScheduler;
+  private readonly stats: Debouncer;
+  private readonly autoRecord: ReturnType<typeof setInterval>;
+  private readonly unregister: () => void;
+  private readonly onKeyDown: (e: KeyboardEvent) => void;
+  private loadToken = 0;
+  private record: PanelRecord | null = null;
+  private file: DocFile | null = null;
+  private disposed = false;
+
+  constructor(
+    private readonly slot: Slot,
+    private readonly place: HTMLElement,
+    private readonly scrollBox: () => HTMLElement | null,
+    private readonly onStatus: (status: PanelStatus) => void,
+  ) {
+    this.scheduler = new SaveScheduler({
+      write: (file, text) => writeDocument(file.vaultRoot, file.path, text),
+      serialize: () => serializeMarkdown(this.view.state.doc),
+      setDirty: (flag) => usePanelStore.getState().setDirty(flag, this.slot),
+      saved: (file, text) => usePreviewStore.getState().updateFromContent(file.path, text),
+    });
+    this.stats = new Debouncer(STATS_DELAY_MS, () => this.publishStats());
+    this.view = this.mount(createEditorState(parseMarkdown("")));
+    this.unregister = registerEditor(slot, {
+      reinit: () => this.reinit(),
+      reconfigure: () => this.reconfigure(),
+      getView: this.getView,
+      flush: async () => {
+        await this.scheduler.save(false);
+      },
+    });
+    useSearchStore.getState().registerEditorViewGetter(slot, this.getView);
+    this.autoRecord = setInterval(() => {
+      const { panels, focusedPanel } = usePanelStore.getState();
+      const record = panels[this.slot];
+      if (record && !record.readonly && focusedPanel === this.slot) void useHistoryStore.getState().saveAuto();
+    }, AUTO_RECORD_INTERVAL_MS);
+    this.onKeyDown = (e) => {
+      if (!(e.ctrlKey || e.metaKey) || e.altKey || e.key.toLowerCase() !== "s") return;
+      const { panels, focusedPanel } = usePanelStore.getState();
+      if (focusedPanel !== this.slot) return;
+      e.preventDefault();
+      if (panels[this.slot] && !panels[this.slot]!.readonly) void this.scheduler.save(true);
+    };
+    window.addEventListener("keydown", this.onKeyDown);
+  }
+
+  readonly getView = (): EditorView | null => (this.disposed ? null : this.view);
+
+  private get focused(): boolean {
+    return usePanelStore.getState().focusedPanel === this.slot;
+  }
+
+  private mount(state: EditorState): EditorView {
+    return mountEditor(this.place, state, {
+      resolveImageSrc: (src) => this.resolveImageSrc(src),
+      dispatch: (view, tr) => this.dispatch(view, tr),
+      editable: () => this.scheduler.file !== null,
+      onFocusChange: (focused) => {
+        if (focused) usePanelStore.getState().setFocusedPanel(this.slot);
+        else if (this.scheduler.dirty) void this.scheduler.save(false);
+      },
+    });
+  }
+
+  private resolveImageSrc(src: string): string {
+    if (/^[a-z][a-z0-9+.-]*:/i.test(src) && !/^[A-Za-z]:[\\/]/.test(src)) return src;
+    if (isAbsolutePath(src)) return convertFileSrc(src);
+    const path = this.file?.path ?? this.record?.path;
+    return path ? platform.fs.toRenderUrl(this.file?.vaultRoot ?? currentRoot(path), src) : src;
+  }
+
+  private dispatch(view: EditorView, tr: Transaction): void {
+    view.updateState(view.state.apply(tr));
+    if (tr.docChanged) this.scheduler.changed();
+    if ((tr.docChanged || tr.selectionSet) && this.focused) this.stats.trigger();
+  }
+
+  /** The slot's record changed; a new path means a new document. */
+  setRecord(record: PanelRecord | null): void {
+    const previous = this.record;
+    this.record = record;
+    if (previous?.path === record?.path && Boolean(previous?.readonly) === Boolean(record?.readonly)) return;
+    void this.load(record);
+  }
+
+  private async load(record: PanelRecord | null): Promise<void> {
+    const token = ++this.loadToken;
+    // What was typed into the previous document goes to the previous file before anything else.
+    void this.scheduler.save(false);
+    this.scheduler.detach();
+    this.file = null;
+    if (!record) {
+      this.replaceState(createEditorState(parseMarkdown("")));
+      this.onStatus("empty");
+      if (this.focused) this.publishStats();
+      return;
+    }
+    this.onStatus("loading");
+    this.view.setProps({});
+    const file = { vaultRoot: currentRoot(record.path), path: record.path };
+    let text: string;
+    try {
+      text = await platform.fs.readFile(file.vaultRoot, file.path);
+    } catch (err) {
+      if (token !== this.loadToken || this.disposed) return;
+      console.error("read failed", record.path, err);
+      // Never leave the previous file's text showing (and savable) under the new path.
+      this.replaceState(createEditorState(parseMarkdown("")));
+      this.onStatus("unreadable");
+      return;
+    }
+    if (token !== this.loadToken || this.disposed) return;
+    this.file = file;
+    if (!record.readonly) this.scheduler.attach(file);
+    this.replaceState(createEditorState(parseMarkdown(text)));
+    this.onStatus("ready");
+    if (this.focused) this.publishFocus();
+  }
+
+  /** The file changed on disk (outside change or restored snapshot): read it again, keep the cursor. */
+  async reload(): Promise<void> {
+    const file = this.scheduler.file;
+    if (!file || this.record?.readonly) return;
+    const token = this.loadToken;
+    let text: string;
+    try {
+      text = await platform.fs.readFile(file.vaultRoot, file.path);
+    } catch {
+      return;
+    }
+    // A newer load, or typing since the change was seen, wins over the disk.
+    if (token !== this.loadToken || this.disposed || this.scheduler.dirty) return;
+    const anchor = this.view.state.selection.anchor;
+    const fresh = createEditorState(parseMarkdown(text));
+    const at = Math.min(anchor, fresh.doc.content.size);
+    this.replaceState(fresh.apply(fresh.tr.setSelection(Selection.near(fresh.doc.resolve(at)))));
+    if (this.focused) this.publishStats();
+  }
+
+  private replaceState(state: EditorState): void {
+    this.view.updateState(state);
+  }
+
+  /** This slot became the focused one. */
+  publishFocus(): void {
+    const search = useSearchStore.getState();
+    search.setGetEditorView(this.getView);
+    search.setDocMatches([]);
+    usePanelStore.getState().setScrollToHeading((pos) => this.scrollToHeading(pos));
+    this.publishStats();
+  }
+
+  /** This slot stopped being the focused one. */
+  withdrawFocus(): void {
+    this.stats.cancel();
+    const search = useSearchStore.getState();
+    if (search.getEditorView === this.getView) search.setGetEditorView(null);
+  }
+
+  private publishStats(): void {
+    if (this.disposed || !this.focused) return;
+    const { doc, selection } = this.view.state;
+    const selected = selection.empty ? "" : doc.textBetween(selection.from, selection.to, "\n");
+    const panels = usePanelStore.getState();
+    panels.setOutlineItems(outlineOf(doc));
+    panels.setWordCountStats(this.record ? documentStats(doc, selected) : null);
+  }
+
+  private scrollToHeading(pos: number): void {
+    const { doc } = this.view.state;
+    if (pos < 0 || pos >= doc.content.size) return;
+    this.view.dispatch(this.view.state.tr.setSelection(TextSelection.near(doc.resolve(Math.min(pos + 1, doc.content.size)))));
+    const box = this.scrollBox();
+    const target = this.view.nodeDOM(pos);
+    if (box && target instanceof HTMLElement) {
+      const top = target.getBoundingClientRect().top - box.getBoundingClientRect().top + box.scrollTop - HEADING_SCROLL_MARGIN;
+      box.scrollTo({ top, behavior: "smooth" });
+    }
+    this.view.focus();
+  }
+
+  private reinit(): void {
+    const box = this.scrollBox();
+    const scrollTop = box?.scrollTop ?? 0;
+    const state = this.view.state;
+    this.view.destroy();
+    this.view = this.mount(state);
+    if (box) box.scrollTop = scrollTop;
+  }
+
+  private reconfigure(): void {
+    const box = this.scrollBox();
+    const scrollTop = box?.scrollTop ?? 0;
+    const { doc, selection } = this.view.state;
+    const fresh = createEditorState(doc);
+    const at = Math.min(selection.anchor, fresh.doc.content.size);
+    this.replaceState(fresh.apply(fresh.tr.setSelection(Selection.near(fresh.doc.resolve(at)))));
+    if (box) box.scrollTop = scrollTop;
+  }
+
+  /** A press in the editor's box makes its slot the focused one. */
+  pressed(): void {
+    usePanelStore.getState().setFocusedPanel(this.slot);
+  }
+
+  dispose(): void {
+    void this.scheduler.save(false);
+    this.scheduler.detach();
+    this.stats.cancel();
+    clearInterval(this.autoRecord);
+    window.removeEventListener("keydown", this.onKeyDown);
+    this.unregister();
+    useSearchStore.getState().unregisterEditorViewGetter(this.slot);
+    this.withdrawFocus();
+    if (this.focused) usePanelStore.getState().setScrollToHeading(null);
+    this.disposed = true;
+    this.view.destroy();
+  }
+}

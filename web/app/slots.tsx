@@ -1,0 +1,23 @@
+// Places in the frame that features fill: the vault sidebar (welcome page, folder tree with the vault
+// switcher, article list, vault-list sort menu), the history pane, the find panel and the settings
+// dialog. Until a feature lands its slot shows the least that keeps the page usable.
+
+export {
+  WelcomePage as WelcomeSlot,
+  VaultSortMenu as VaultSortMenuSlot,
+  FilesPane as FolderTreeSlot,
+  ArticleList as ArticleListSlot,
+} from "../sidebar";
+
+export function HistoryPaneSlot() {
+  return <div className="pane-heading">历史记录</div>;
+}
+
+export function FindPanelSlot() {
+  return <div className="pane-heading">搜索</div>;
+}
+
+/** Reads `settingsOpen` from the page's dialog state once the dialog exists. */
+export function SettingsDialogSlot() {
+  return null;
+}

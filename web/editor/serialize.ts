@@ -1,0 +1,610 @@
+import type { Mark, Node } from "prosemirror-model";
+import { TableMap } from "prosemirror-tables";
+import { markdownTokenizer } from "./parse";
+
+// The writer follows prosemirror-markdown's serializer rule for rule, but keeps its output as a
+// list of pieces plus the last two characters written: the stock state inspects and re-slices the
+// whole output string while writing, which grows super-linearly with the document.
+
+type NodeWriter = (state: MarkdownWriter, node: Node, parent: Node, index: number) => void;
+
+interface MarkWriter {
+  open: string | ((state: MarkdownWriter, mark: Mark, parent: Node, index: number) => string);
+  close: string | ((state: MarkdownWriter, mark: Mark, parent: Node, index: number) => string);
+  mixable?: boolean;
+  expelEnclosingWhitespace?: boolean;
+  escape?: boolean;
+}
+
+const { isPunctChar, isWhiteSpace, isMdAsciiPunct } = markdownTokenizer.utils;
+
+export class MarkdownWriter {
+  private pieces: string[] = [];
+  private tail = "";
+  delim = "";
+  closed: Node | null = null;
+  inAutolink: boolean | undefined = undefined;
+  atBlockStart = false;
+  inTightList = false;
+  /** Set while writing a heading or a table cell, where a hard break must stay on one line. */
+  oneLine = false;
+  /** Per delimiter mark: whether its open run was written as an HTML tag. */
+  readonly tagForm = new Map<string, boolean>();
+  /** Per list type: the item marker its last list used. */
+  readonly listMarkers = new Map<string, string>();
+
+  constructor(
+    readonly nodes: Record<string, NodeWriter>,
+    readonly marks: Record<string, MarkWriter>,
+  ) {}
+
+  get output(): string {
+    return this.pieces.join("");
+  }
+
+  private put(text: string): void {
+    if (!text) return;
+    this.pieces.push(text);
+    this.tail = text.length >= 2 ? text.slice(-2) : (this.tail + text).slice(-2);
+  }
+
+  /** The last character written, empty at the very start. */
+  lastChar(): string {
+    return this.tail.slice(-1);
+  }
+
+  /** Runs `render` against a fresh output and returns what it wrote. */
+  capture(render: () => void): string {
+    const saved = { pieces: this.pieces, tail: this.tail, delim: this.delim, closed: this.closed };
+    this.pieces = [];
+    this.tail = "";
+    this.delim = "";
+    this.closed = null;
+    try {
+      render();
+      return this.output;
+    } finally {
+      Object.assign(this, saved);
+    }
+  }
+
+  flushClose(size = 2): void {
+    if (!this.closed) return;
+    if (!this.atBlank()) this.put("\n");
+    if (size > 1) {
+      const delimMin = this.delim.replace(/\s+$/, "");
+      for (let i = 1; i < size; i++) this.put(delimMin + "\n");
+    }
+    this.closed = null;
+  }
+
+  wrapBlock(delim: string, firstDelim: string | null, node: Node, render: () => void): void {
+    const old = this.delim;
+    this.write(firstDelim ?? delim);
+    this.delim += delim;
+    render();
+    this.delim = old;
+    this.closeBlock(node);
+  }
+
+  atBlank(): boolean {
+    return this.tail === "" || this.tail.endsWith("\n");
+  }
+
+  ensureNewLine(): void {
+    if (!this.atBlank()) this.put("\n");
+  }
+
+  write(content?: string): void {
+    this.flushClose();
+    if (this.delim && this.atBlank()) this.put(this.delim);
+    if (content) this.put(content);
+  }
+
+  closeBlock(node: Node): void {
+    this.closed = node;
+  }
+
+  text(text: string, escape = true): void {
+    const lines = text.split("\n");
+    for (let i = 0; i < lines.length; i++) {
+      this.write();
+      // An exclamation mark right before a link would turn it into an image.
+      if (!escape && lines[i][0] === "[" && /(^|[^\\])!$/.test(this.tail)) {
+        const last = this.pieces.length - 1;
+        this.pieces[last] = this.pieces[last].slice(0, -1) + "\\!";
+        this.tail = "\\!";
+      }
+      this.put(escape ? this.esc(lines[i], this.atBlockStart) : lines[i]);
+      if (i !== lines.length - 1) this.put("\n");
+    }
+  }
+
+  render(node: Node, parent: Node, index: number): void {
+    const writer = this.nodes[node.type.name];
+    if (!writer) throw new Error(`No Markdown writer for ${node.type.name}`);
+    writer(this, node, parent, index);
+  }
+
+  renderContent(parent: Node): void {
+    parent.forEach((node, _, i) => this.render(node, parent, i));
+  }
+
+  private markInfo(name: string): MarkWriter {
+    const info = this.marks[name];
+    if (!info) throw new Error(`No Markdown writer for mark ${name}`);
+    return info;
+  }
+
+  renderInline(parent: Node, fromBlockStart = true): void {
+    this.atBlockStart = fromBlockStart;
+    let active: Mark[] = [];
+    let trailing = "";
+    const progress = (node: Node | null, index: number) => {
+      let marks = node ? node.marks : [];
+
+      // A hard break that ends a mark would put a line break right before the closing delimiter.
+      if (node && node.type.name === "hard_break")
+        marks = marks.filter((m) => {
+          if (index + 1 === parent.childCount) return false;
+          const next = parent.child(index + 1);
+          return m.isInSet(next.marks) && (!next.isText || /\S/.test(next.text!));
+        });
+
+      const inner = marks.length ? marks[marks.length - 1] : null;
+      const noEsc = inner !== null && this.markInfo(inner.type.name).escape === false;
+      const len = marks.length - (noEsc ? 1 : 0);
+
+      // Reorder mixable marks so that those already open stay open.
+      outer: for (let i = 0; i < len; i++) {
+        const mark = marks[i];
+        if (!this.markInfo(mark.type.name).mixable) break;
+        for (let j = 0; j < active.length; j++) {
+          const other = active[j];
+          if (!this.markInfo(other.type.name).mixable) break;
+          if (mark.eq(other)) {
+            if (i > j) marks = marks.slice(0, j).concat(mark).concat(marks.slice(j, i)).concat(marks.slice(i + 1, len));
+            else if (j > i) marks = marks.slice(0, i).concat(marks.slice(i + 1, j)).concat(mark).concat(marks.slice(j, len));
+            continue outer;
+          }
+        }
+      }
+
+      let keep = 0;
+      while (keep < Math.min(active.length, len) && marks[keep].eq(active[keep])) ++keep;
+
+      let leading = trailing;
+      trailing = "";
+      if (
+        node &&
+        node.isText &&
+        marks.some((mark) => {
+          const info = this.markInfo(mark.type.name);
+          return info.expelEnclosingWhitespace && !active.some((m, i) => i < keep && m.eq(mark));
+        })
+      ) {
+        const [, lead, rest] = /^(\s*)(.*)$/m.exec(node.text!)!;
+        if (lead) {
+          leading += lead;
+          node = rest ? (node as Node & { withText(text: string): Node }).withText(rest) : null;
+          if (!node) marks = active;
+        }
+      }
+      if (
+        node &&
+        node.isText &&
+        marks.some((mark, i) => {
+          const info = this.markInfo(mark.type.name);
+          return info.expelEnclosingWhitespace && !this.isMarkAhead(parent, index + 1, marks.slice(0, i + 1));
+        })
+      ) {
+        const [, rest, trail] = /^(.*?)(\s*)$/m.exec(node.text!)!;
+        if (trail) {
+          trailing = trail;
+          node = rest ? (node as Node & { withText(text: string): Node }).withText(rest) : null;
+          if (!node) marks = active;
+        }
+      }
+
+      if (node || index === parent.childCount)
+        while (keep < active.length) this.text(this.markString(active.pop()!, false, parent, index), false);
+
+      if (leading) this.text(leading);
+
+      if (node) {
+        while (active.length < len) {
+          const add = marks[active.length];
+          active.push(add);
+          this.text(this.markString(add, true, parent, index), false);
+          this.atBlockStart = false;
+        }
+        if (noEsc && node.isText)
+          this.text(
+            this.markString(inner!, true, parent, index) + node.text + this.markString(inner!, false, parent, index + 1),
+            false,
+          );
+        else this.render(node, parent, index);
+        // Text after a written line break starts a line again: escape what would start a block.
+        this.atBlockStart = node.type.name === "hard_break" && this.lastChar() === "\n";
+      }
+    };
+    parent.forEach((node, _, index) => progress(node, index));
+    progress(null, parent.childCount);
+    this.atBlockStart = false;
+  }
+
+  renderList(node: Node, delim: string, firstDelim: (index: number) => string): void {
+    if (this.closed && this.closed.type === node.type) this.flushClose(3);
+    else if (this.inTightList) this.flushClose(1);
+    const prevTight = this.inTightList;
+    this.inTightList = false;
+    node.forEach((child, _, i) => {
+      this.wrapBlock(delim, firstDelim(i), node, () => this.render(child, node, i));
+    });
+    this.inTightList = prevTight;
+  }
+
+  esc(str: string, startOfLine = false): string {
+    str = str.replace(/[`*\\~[\]_$]|&(?=#?[a-zA-Z0-9]+;)|<(?=[a-zA-Z/!?])/g, (m, i: number) =>
+      m === "_" && i > 0 && i + 1 < str.length && /\w/.test(str[i - 1]) && /\w/.test(str[i + 1]) ? m : "\\" + m,
+    );
+    if (startOfLine) {
+      str = str
+        .replace(/^(\+[ ]|[-*>])/, "\\$&")
+        .replace(/^(\s*)(#{1,6})(\s|$)/, "$1\\$2$3")
+        .replace(/^(\s*\d+)([.)])\s/, "$1\\$2 ")
+        .replace(/^=+\s*$/, "\\$&")
+        // Leading blanks would be dropped, or turn the block into indented code.
+        .replace(/^[ \t]/, (m) => (m === " " ? "&#32;" : "&#9;"));
+    }
+    return str;
+  }
+
+  repeat(str: string, n: number): string {
+    return str.repeat(Math.max(0, n));
+  }
+
+  markString(mark: Mark, open: boolean, parent: Node, index: number): string {
+    const info = this.markInfo(mark.type.name);
+    const value = open ? info.open : info.close;
+    return typeof value === "string" ? value : value(this, mark, parent, index);
+  }
+
+  isMarkAhead(parent: Node, index: number, marks: readonly Mark[]): boolean {
+    for (; ; index++) {
+      if (index >= parent.childCount) return false;
+      const next = parent.child(index);
+      if (next.type.name !== "hard_break")
+        return next.marks.length >= marks.length && marks.every((m, i) => m.eq(next.marks[i]));
+      index++;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Delimiter marks whose run starts or ends with punctuation next to a letter (common in Chinese:
+// **注意：**这里) cannot open or close in CommonMark; such runs are written as HTML tags instead.
+
+function charClass(ch: string): "space" | "punct" | "other" {
+  if (ch === "") return "space";
+  const code = ch.codePointAt(0)!;
+  if (isWhiteSpace(code)) return "space";
+  if (isMdAsciiPunct(code) || isPunctChar(ch)) return "punct";
+  return "other";
+}
+
+/** What an inline node starts or ends with, as far as delimiter flanking cares. */
+function edgeChar(node: Node, atEnd: boolean): string {
+  if (node.isText) {
+    const text = node.text!;
+    if (atEnd) return text.slice(-1);
+    return text.slice(0, 1);
+  }
+  // Atoms write markup that begins and ends with punctuation.
+  return node.type.name === "hard_break" ? "\n" : "!";
+}
+
+function needsTagForm(mark: Mark, parent: Node, index: number): boolean {
+  let end = index;
+  while (end < parent.childCount && mark.isInSet(parent.child(end).marks)) end++;
+  const firstNode = parent.child(index);
+  const lastNode = parent.child(end - 1);
+  const first = firstNode.isText ? firstNode.text!.trimStart().slice(0, 1) : edgeChar(firstNode, false);
+  const last = lastNode.isText ? lastNode.text!.trimEnd().slice(-1) : edgeChar(lastNode, true);
+  const leadingSpace = firstNode.isText && /^\s/.test(firstNode.text!);
+  const trailingSpace = lastNode.isText && /\s$/.test(lastNode.text!);
+  const before = leadingSpace ? " " : index > 0 ? edgeChar(parent.child(index - 1), true) : "";
+  const after = trailingSpace ? " " : end < parent.childCount ? edgeChar(parent.child(end), false) : "";
+  const cannotOpen = charClass(first) === "punct" && charClass(before) === "other";
+  const cannotClose = charClass(last) === "punct" && charClass(after) === "other";
+  return cannotOpen || cannotClose;
+}
+
+function delimiterMark(name: string, delimiter: string, tag: string): MarkWriter {
+  return {
+    open(state, mark, parent, index) {
+      const asTag = needsTagForm(mark, parent, index);
+      state.tagForm.set(name, asTag);
+      return asTag ? `<${tag}>` : delimiter;
+    },
+    close(state) {
+      return state.tagForm.get(name) ? `</${tag}>` : delimiter;
+    },
+    mixable: true,
+    expelEnclosingWhitespace: true,
+  };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Node writers.
+
+function backticksFor(node: Node, side: number): string {
+  let len = 0;
+  if (node.isText) for (const run of node.text!.match(/`+/g) ?? []) len = Math.max(len, run.length);
+  let result = len > 0 && side > 0 ? " `" : "`";
+  result += "`".repeat(len);
+  if (len > 0 && side < 0) result += " ";
+  return result;
+}
+
+function isPlainURL(link: Mark, parent: Node, index: number): boolean {
+  if (link.attrs.title || !/^\w+:/.test(link.attrs.href)) return false;
+  const content = parent.child(index);
+  if (!content.isText || content.text !== link.attrs.href || content.marks[content.marks.length - 1] !== link) return false;
+  return index === parent.childCount - 1 || !link.isInSet(parent.child(index + 1).marks);
+}
+
+/**
+ * The reader stores targets percent-encoded; they are written as the writer typed them (图片.png,
+ * not %E5%9B%BE...) whenever that form reads back to the same target.
+ */
+function readableTarget(target: string): string {
+  const readable = markdownTokenizer.normalizeLinkText(target);
+  return readable !== target && markdownTokenizer.normalizeLink(readable) === target ? readable : target;
+}
+
+/** A link or image target that reads back unchanged. */
+function destination(stored: string): string {
+  const target = readableTarget(stored);
+  if (/[\s<>]/.test(target)) return "<" + target.replace(/[<>\\]/g, "\\$&") + ">";
+  return target.replace(/[()\\]/g, "\\$&");
+}
+
+function quotedTitle(title: string): string {
+  return title ? ` "${title.replace(/["\\]/g, "\\$&")}"` : "";
+}
+
+function htmlAttr(value: string): string {
+  return value.replace(/&/g, "&amp;").replace(/"/g, "&quot;");
+}
+
+function inlineTex(tex: string): string {
+  // An opening `$` before a space, a closing one after a space, or an unescaped `$` inside would
+  // end the formula early or keep it from reading back.
+  return tex.trim().replace(/(^|[^\\])((?:\\\\)*)\$/g, "$1$2\\$");
+}
+
+/** The text of one table cell on a single line. */
+function cellText(state: MarkdownWriter, cell: Node): string {
+  const parts: string[] = [];
+  cell.descendants((node) => {
+    if (node.type.name === "code_block") {
+      parts.push(state.esc(node.textContent).replace(/\n/g, "<br>"));
+      return false;
+    }
+    if (node.isTextblock) {
+      parts.push(state.capture(() => state.renderInline(node, false)));
+      return false;
+    }
+    if (node.type.name === "math_block") parts.push(node.attrs.tex ? `$${inlineTex(node.attrs.tex)}$` : "");
+    else if (node.type.name === "raw_block") parts.push(node.attrs.text);
+    return !node.isAtom;
+  });
+  // Several blocks in a cell stay apart as line breaks instead of being dropped.
+  return parts
+    .join("<br>")
+    .replace(/\n/g, " ")
+    .replace(/\|/g, "\\|");
+}
+
+function writeTable(state: MarkdownWriter, table: Node): void {
+  const map = TableMap.get(table);
+  const lines: string[] = [];
+  const saved = state.oneLine;
+  state.oneLine = true;
+  for (let row = 0; row < map.height; row++) {
+    let line = "|";
+    for (let col = 0; col < map.width; col++) {
+      const pos = map.map[row * map.width + col];
+      const rect = map.findCell(pos);
+      // A spanned cell is written once, at its top left; the grid positions it covers stay empty.
+      const text = rect.left === col && rect.top === row ? cellText(state, table.nodeAt(pos)!) : "";
+      line += ` ${text} |`;
+    }
+    lines.push(line);
+    if (row === 0) {
+      let delimiter = "|";
+      for (let col = 0; col < map.width; col++) {
+        const alignment = table.nodeAt(map.map[col])!.attrs.alignment;
+        delimiter += alignment === "center" ? " :---: |" : alignment === "right" ? " ---: |" : " --- |";
+      }
+      lines.push(delimiter);
+    }
+  }
+  state.oneLine = saved;
+  state.text(lines.join("\n"), false);
+  state.closeBlock(table);
+}
+
+/**
+ * Two lists of one kind in a row would merge into one list on reading, so a list right after
+ * another of its kind takes the other marker of the pair.
+ */
+function listMarker(state: MarkdownWriter, list: Node, usual: string, alternative: string): string {
+  const follows = state.closed !== null && state.closed.type === list.type;
+  const marker = follows && state.listMarkers.get(list.type.name) === usual ? alternative : usual;
+  state.listMarkers.set(list.type.name, marker);
+  return marker;
+}
+
+const nodeWriters: Record<string, NodeWriter> = {
+  blockquote(state, node) {
+    state.wrapBlock("> ", null, node, () => state.renderContent(node));
+  },
+  code_block(state, node) {
+    let longest = 0;
+    for (const run of node.textContent.match(/`+/g) ?? []) longest = Math.max(longest, run.length);
+    const fence = "`".repeat(Math.max(3, longest + 1));
+    state.write(fence + node.attrs.language + "\n");
+    state.text(node.textContent, false);
+    state.write("\n");
+    state.write(fence);
+    state.closeBlock(node);
+  },
+  heading(state, node) {
+    state.write(state.repeat("#", node.attrs.level) + " ");
+    const saved = state.oneLine;
+    state.oneLine = true;
+    let content = state.capture(() => state.renderInline(node, false));
+    state.oneLine = saved;
+    // A closing run of hashes after a space would be read as the heading's optional end marker.
+    content = content.replace(/(^|[ \t])(#+[ \t]*)$/, "$1\\$2");
+    state.text(content, false);
+    state.closeBlock(node);
+  },
+  horizontal_rule(state, node) {
+    state.write("---");
+    state.closeBlock(node);
+  },
+  bullet_list(state, node) {
+    const marker = listMarker(state, node, "*", "-");
+    state.renderList(node, "  ", () => marker + " ");
+  },
+  ordered_list(state, node) {
+    const start: number = node.attrs.order ?? 1;
+    const maxW = String(start + node.childCount - 1).length;
+    const space = state.repeat(" ", maxW + 2);
+    const marker = listMarker(state, node, ".", ")");
+    state.renderList(node, space, (i) => {
+      const n = String(start + i);
+      return state.repeat(" ", maxW - n.length) + n + marker + " ";
+    });
+  },
+  task_list(state, node) {
+    const marker = listMarker(state, node, "-", "*");
+    state.renderList(node, "  ", (i) => `${marker} ${node.child(i).attrs.checked ? "[x]" : "[ ]"} `);
+  },
+  list_item(state, node) {
+    state.renderContent(node);
+  },
+  task_item(state, node) {
+    state.renderContent(node);
+  },
+  paragraph(state, node) {
+    state.renderInline(node);
+    state.closeBlock(node);
+  },
+  image(state, node) {
+    const { src, title, width, alt } = node.attrs as { src: string; title: string; width: string; alt: string };
+    if (width === "auto") {
+      state.write(`![${state.esc(alt)}](${destination(src)}${quotedTitle(title)})`);
+      return;
+    }
+    let tag = `<img src="${htmlAttr(src)}"`;
+    if (alt) tag += ` alt="${htmlAttr(alt)}"`;
+    if (title) tag += ` title="${htmlAttr(title)}"`;
+    state.write(`${tag} style="max-width:${htmlAttr(width)}" />`);
+  },
+  hard_break(state, node, parent, index) {
+    for (let i = index + 1; i < parent.childCount; i++)
+      if (parent.child(i).type !== node.type) {
+        state.write(state.oneLine ? "<br>" : "\\\n");
+        return;
+      }
+  },
+  text(state, node, parent, index) {
+    let text = node.text!;
+    // A formula's closing `$` right before a digit does not close; the digit goes out as an entity.
+    if (index > 0 && parent.child(index - 1).type.name === "math_inline" && state.lastChar() === "$" && /^\d/.test(text)) {
+      state.write(`&#${text.charCodeAt(0)};`);
+      text = text.slice(1);
+    }
+    state.text(text, !state.inAutolink);
+  },
+  footnote_ref(state, node) {
+    state.write(`[^${node.attrs.id}]`);
+  },
+  footnote_def(state, node) {
+    state.write(`<fn-def data-id="${node.attrs.id}">\n`);
+    // The definition is read back as inline Markdown, so its text is escaped like any text; an
+    // empty definition keeps no blank line, which would end the HTML block early.
+    const text = state.esc(node.textContent.replace(/\s*\n\s*/g, " "));
+    if (text) state.text(text, false);
+    state.ensureNewLine();
+    state.write("</fn-def>");
+    state.closeBlock(node);
+  },
+  math_inline(state, node) {
+    const tex = inlineTex(node.attrs.tex);
+    // An empty formula writes nothing: `$$` would start a display formula that swallows the rest.
+    if (tex) state.write(`$${tex}$`);
+  },
+  math_block(state, node) {
+    state.text(`$$\n${node.attrs.tex}\n$$`, false);
+    state.closeBlock(node);
+  },
+  toc(state, node) {
+    state.text("<toc>\n</toc>", false);
+    state.closeBlock(node);
+  },
+  table(state, node) {
+    writeTable(state, node);
+  },
+  raw_block(state, node) {
+    state.text(node.attrs.text, false);
+    state.closeBlock(node);
+  },
+  raw_inline(state, node) {
+    state.text(node.attrs.text, false);
+  },
+};
+
+const markWriters: Record<string, MarkWriter> = {
+  textColor: {
+    open: (_state, mark) => `<span style="color: ${mark.attrs.color}">`,
+    close: "</span>",
+    mixable: true,
+    expelEnclosingWhitespace: true,
+  },
+  strikethrough: delimiterMark("strikethrough", "~~", "s"),
+  underline: { open: "<u>", close: "</u>", mixable: true, expelEnclosingWhitespace: true },
+  link: {
+    open(state, mark, parent, index) {
+      state.inAutolink = isPlainURL(mark, parent, index);
+      return state.inAutolink ? "<" : "[";
+    },
+    close(state, mark) {
+      const inAutolink = state.inAutolink;
+      state.inAutolink = undefined;
+      if (inAutolink) return ">";
+      const href = readableTarget(mark.attrs.href);
+      const target = /[\s<>]/.test(href) ? destination(href) : href.replace(/[()"]/g, "\\$&");
+      return `](${target}${quotedTitle(mark.attrs.title ?? "")})`;
+    },
+    mixable: true,
+  },
+  em: delimiterMark("em", "*", "em"),
+  strong: delimiterMark("strong", "**", "strong"),
+  code: {
+    open: (_state, _mark, parent, index) => backticksFor(parent.child(index), -1),
+    close: (_state, _mark, parent, index) => backticksFor(parent.child(index - 1), 1),
+    escape: false,
+  },
+};
+
+/** The Markdown text of a document; blocks are separated by one blank line, no final line break. */
+export function serializeMarkdown(doc: Node): string {
+  const state = new MarkdownWriter(nodeWriters, markWriters);
+  state.renderContent(doc);
+  return state.output;
+}

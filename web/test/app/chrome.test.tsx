@@ -1,0 +1,81 @@
+// @vitest-environment happy-dom
+import { act } from "react";
+import { createRoot } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { Rail } from "../../app/chrome/Rail";
+import { wordCountLabel } from "../../app/chrome/StatusBar";
+import { tooltipPosition } from "../../app/chrome/Tooltip";
+import { useLayoutStore } from "../../app/stores/layoutStore";
+import { useVaultStore } from "../../app/stores/vaultStore";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+const stats = { words: 12345, chars: 0, charsNoSpace: 0, paragraphs: 0, readingMinutes: 0, selectedWords: 0 };
+
+describe("status bar word count", () => {
+  it.each([
+    ["no statistics", null, "—"],
+    ["no selection", stats, "共 12,345 字"],
+    ["a selection with words", { ...stats, selectedWords: 1200 }, "1,200 / 12,345 字"],
+  ])("reads %s", (_name, value, expected) => expect(wordCountLabel(value)).toBe(expected));
+});
+
+describe("tooltip placement", () => {
+  const box = { left: 100, top: 50, right: 140, bottom: 70, width: 40, height: 20 } as DOMRect;
+  it.each([
+    ["bottom", { left: 120, top: 77 }],
+    ["top", { left: 120, top: 43 }],
+    ["right", { left: 147, top: 60 }],
+  ] as const)("%s", (placement, expected) => expect(tooltipPosition(box, placement)).toEqual(expected));
+});
+
+describe("rail", () => {
+  const initialLayout = useLayoutStore.getState();
+  let host: HTMLDivElement;
+  let root: ReturnType<typeof createRoot>;
+  beforeEach(() => {
+    vi.useFakeTimers();
+    useLayoutStore.setState(initialLayout, true);
+    host = document.createElement("div");
+    document.body.append(host);
+    root = createRoot(host);
+  });
+  afterEach(() => {
+    act(() => root.unmount());
+    host.remove();
+    vi.useRealTimers();
+  });
+
+  const render = () => act(() => root.render(<Rail />));
+  const focusButton = () => host.querySelector<HTMLButtonElement>('[aria-label="专注模式"]')!;
+  const press = (holdMs: number) => {
+    const button = focusButton();
+    act(() => {
+      button.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0 }));
+    });
+    act(() => {
+      vi.advanceTimersByTime(holdMs);
+    });
+    act(() => {
+      button.dispatchEvent(new MouseEvent("mouseup", { bubbles: true, button: 0 }));
+      button.dispatchEvent(new MouseEvent("click", { bubbles: true, button: 0 }));
+    });
+  };
+
+  it("a short press toggles focus mode; a 500 ms hold shows everything without toggling back", () => {
+    render();
+    press(100);
+    expect(useLayoutStore.getState().focusMode).toBe(true);
+    useLayoutStore.setState({ treeOpen: false, sidebarTab: "outline" });
+    press(500);
+    expect(useLayoutStore.getState()).toMatchObject({ focusMode: false, sidebarTab: "files", treeOpen: true, paneOpen: true });
+  });
+
+  it("offers no history tab for a file opened from outside a vault", () => {
+    useVaultStore.getState().openVault({ name: "外部文件", path: "/d", lastOpenedAt: 0, kind: "loose" });
+    render();
+    expect(host.querySelector('[aria-label="历史记录"]')).toBeNull();
+    act(() => useVaultStore.getState().openVault({ name: "书", path: "/v", lastOpenedAt: 0 }));
+    expect(host.querySelector('[aria-label="历史记录"]')).not.toBeNull();
+  });
+});

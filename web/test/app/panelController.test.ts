@@ -1,0 +1,145 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { serializeMarkdown } from "../../editor";
+import { getEditorViewByIdx } from "../../app/editorRegistry";
+import { PanelController, type PanelStatus } from "../../app/panelController";
+import { clearSelfWrites } from "../../app/selfWriteGuard";
+import { usePanelStore, type PanelRecord } from "../../app/stores/panelStore";
+import { useVaultStore } from "../../app/stores/vaultStore";
+import { installFakeHost, settle } from "./fakeHost";
+
+const initialPanels = usePanelStore.getState();
+let controller: PanelController | null = null;
+let status: PanelStatus[] = [];
+
+function deferred<T>() {
+  let resolve!: (v: T) => void;
+  let reject!: (e: unknown) => void;
+  const promise = new Promise<T>((res, rej) => ((resolve = res), (reject = rej)));
+  return { promise, resolve, reject };
+}
+
+function mount(): PanelController {
+  const place = document.createElement("div");
+  document.body.append(place);
+  controller = new PanelController(0, place, () => null, (s) => status.push(s));
+  return controller;
+}
+
+/** Opens `path` in slot 0 the way the stores do and hands the record to the controller. */
+function open(path: string, readonly = false): PanelRecord {
+  const record: PanelRecord = { path, title: path, isDirty: false, ...(readonly ? { readonly } : {}) };
+  usePanelStore.setState({ panels: [record, null], focusedPanel: 0, activeFile: record });
+  controller!.setRecord(record);
+  return record;
+}
+
+const text = () => serializeMarkdown(getEditorViewByIdx(0)!.state.doc);
+
+function type(words: string) {
+  const view = getEditorViewByIdx(0)!;
+  view.dispatch(view.state.tr.insertText(words, 1));
+}
+
+beforeEach(() => {
+  usePanelStore.setState(initialPanels, true);
+  useVaultStore.getState().openVault({ name: "书", path: "/v", lastOpenedAt: 0 });
+  clearSelfWrites();
+  status = [];
+});
+afterEach(() => {
+  controller?.dispose();
+  controller = null;
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe("editor panel document life", () => {
+  it("shows the file read last even when an earlier read finishes later", async () => {
+    const reads: Record<string, ReturnType<typeof deferred<string>>> = { "/v/a.md": deferred(), "/v/b.md": deferred() };
+    installFakeHost({ read_file: (args) => reads[args.path as string].promise });
+    mount();
+    open("/v/a.md");
+    open("/v/b.md");
+    reads["/v/b.md"].resolve("乙");
+    await settle();
+    reads["/v/a.md"].resolve("甲");
+    await settle();
+    expect(text()).toBe("乙");
+  });
+
+  it("never keeps the previous file's text under a path it cannot read", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const host = installFakeHost({
+      read_file: (args) => {
+        if (args.path === "/v/bad.md") throw "read failed";
+        return "甲的正文";
+      },
+    });
+    mount();
+    open("/v/a.md");
+    await settle();
+    open("/v/bad.md");
+    await settle();
+    expect(text()).toBe("");
+    expect(status.at(-1)).toBe("unreadable");
+    expect(getEditorViewByIdx(0)!.editable).toBe(false);
+    expect(host.callsOf("write_file")).toEqual([]);
+  });
+
+  it("writes a second after typing, to the loaded file, and marks the panel clean", async () => {
+    vi.useFakeTimers();
+    const host = installFakeHost({ read_file: () => "正文" });
+    mount();
+    open("/v/a.md");
+    await vi.advanceTimersByTimeAsync(0);
+    type("新");
+    expect(usePanelStore.getState().panels[0]?.isDirty).toBe(true);
+    await vi.advanceTimersByTimeAsync(999);
+    expect(host.callsOf("write_file")).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(host.callsOf("write_file")).toEqual([{ vaultRoot: "/v", path: "/v/a.md", content: "新正文" }]);
+    expect(usePanelStore.getState().panels[0]?.isDirty).toBe(false);
+  });
+
+  it("saves the old document to the old file when another file is opened before the timer fires", async () => {
+    const host = installFakeHost({ read_file: (args) => (args.path === "/v/a.md" ? "甲" : "乙") });
+    mount();
+    open("/v/a.md");
+    await settle();
+    type("改");
+    open("/v/b.md");
+    await settle();
+    expect(host.callsOf("write_file")).toEqual([{ vaultRoot: "/v", path: "/v/a.md", content: "改甲" }]);
+    expect(text()).toBe("乙");
+  });
+
+  it("never saves or edits a read-only preview", async () => {
+    const host = installFakeHost({ read_file: () => "快照" });
+    mount();
+    open("/v/.history/s.md", true);
+    await settle();
+    expect(getEditorViewByIdx(0)!.editable).toBe(false);
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "s", ctrlKey: true }));
+    controller!.dispose();
+    controller = null;
+    await settle();
+    expect(host.callsOf("write_file")).toEqual([]);
+  });
+
+  it("reloads a clean document keeping the cursor, but not one typed into since", async () => {
+    let disk = "一二三四五";
+    installFakeHost({ read_file: () => disk });
+    const c = mount();
+    open("/v/a.md");
+    await settle();
+    disk = "一二";
+    await c.reload();
+    await settle();
+    expect(text()).toBe("一二");
+    disk = "外部";
+    type("我");
+    await c.reload();
+    expect(text()).toBe("我一二");
+  });
+});

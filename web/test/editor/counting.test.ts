@@ -1,0 +1,74 @@
+import { describe, expect, test } from "vitest";
+import { countWords, documentStats, formatCount, previewText } from "../../editor";
+import { doc, li, p, table, td, tr, ul } from "./helpers";
+import { documentSchema } from "../../editor";
+
+describe("countWords", () => {
+  test.each([
+    ["中文写作hello world", 6],
+    ["", 0],
+    ["don't e-mail me", 3],
+    ["a--b it''s x-", 5],
+    ["2024年10月", 4],
+    ["㐀豈，。！", 2],
+    ["Ｆｕｌｌ width", 1],
+  ])("%s", (text, words) => {
+    expect(countWords(text)).toBe(words);
+  });
+});
+
+describe("documentStats", () => {
+  test("counts text, paragraphs at any depth and blank ones not at all", () => {
+    const quote = documentSchema.nodes.blockquote.create(null, [p("引用")]);
+    const stats = documentStats(
+      doc(p("中文 写作"), p("  "), ul(li(p("hello"))), quote, table(tr(td(null, p("格"))))),
+      "写作 hello",
+    );
+    expect(stats).toEqual({
+      words: 8,
+      chars: 15, // 5 + 2 + 5 + 2 + 1: the line breaks between blocks do not count
+      charsNoSpace: 12,
+      paragraphs: 4,
+      readingMinutes: 1,
+      selectedWords: 3,
+    });
+  });
+
+  test.each([
+    [100, 1],
+    [1000, 3],
+    [1, 1],
+    [600, 2],
+  ])("reading time of %i words is %i minutes", (words, minutes) => {
+    expect(documentStats(doc(p("字".repeat(words))), "").readingMinutes).toBe(minutes);
+  });
+
+  test("no selection counts no selected words", () => {
+    expect(documentStats(doc(p("文")), "").selectedWords).toBe(0);
+  });
+});
+
+describe("previewText", () => {
+  test.each([
+    ["---\ntitle: x\n---\n# 标题\n\n正文", "标题 正文"],
+    ["看 `code` 和\n\n```js\nlet a\n```\n结尾", "看 和 结尾"],
+    ["![图](a.png)[链接文字](http://x) **粗** _斜_ ~~删~~", "链接文字 粗 斜 删"],
+    ["> 引用\n> > 更深\n- 项\n* 项\n+ 项\n12. 编号", "引用 更深 项 项 项 编号"],
+    ["字".repeat(100), "字".repeat(90)],
+    ["   \n\n  ", ""],
+  ])("%j", (markdown, preview) => {
+    expect(previewText(markdown)).toBe(preview);
+  });
+});
+
+describe("formatCount", () => {
+  test.each([
+    [0, "0 字"],
+    [9999, "9999 字"],
+    [10000, "1.0 万字"],
+    [12345, "1.2 万字"],
+    [123456, "12.3 万字"],
+  ])("%i", (n, text) => {
+    expect(formatCount(n)).toBe(text);
+  });
+});

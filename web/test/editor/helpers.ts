@@ -1,0 +1,38 @@
+import type { Node } from "prosemirror-model";
+import { documentSchema } from "../../editor";
+
+const { nodes, marks } = documentSchema;
+type Child = Node | string;
+
+const kids = (children: Child[]) => children.map((c) => (typeof c === "string" ? documentSchema.text(c) : c));
+
+// Small builders so that fixtures read like the documents they stand for.
+export const doc = (...c: Child[]) => nodes.doc.create(null, kids(c));
+export const p = (...c: Child[]) => nodes.paragraph.create(null, kids(c));
+export const h = (level: number, ...c: Child[]) => nodes.heading.create({ level }, kids(c));
+export const ul = (...items: Node[]) => nodes.bullet_list.create(null, items);
+export const ol = (order: number, ...items: Node[]) => nodes.ordered_list.create({ order }, items);
+export const li = (...c: Node[]) => nodes.list_item.create(null, c);
+export const tasks = (...items: Node[]) => nodes.task_list.create(null, items);
+export const task = (checked: boolean, ...c: Node[]) => nodes.task_item.create({ checked }, c);
+export const code = (language: string, text: string) => nodes.code_block.create({ language }, text ? documentSchema.text(text) : null);
+export const img = (attrs: Record<string, string>) => nodes.image.create(attrs);
+export const br = () => nodes.hard_break.create();
+export const ref = (id: string) => nodes.footnote_ref.create({ id });
+export const def = (id: string, text = "") => nodes.footnote_def.create({ id }, text ? documentSchema.text(text) : null);
+export const math = (tex: string) => nodes.math_inline.create({ tex });
+export const mathBlock = (tex: string) => nodes.math_block.create({ tex });
+export const table = (...rows: Node[]) => nodes.table.create(null, rows);
+export const tr = (...cells: Node[]) => nodes.table_row.create(null, cells);
+export const th = (alignment: string | null, ...c: Node[]) => nodes.table_header.create({ alignment }, c.length ? c : [p()]);
+export const td = (alignment: string | null, ...c: Node[]) => nodes.table_cell.create({ alignment }, c.length ? c : [p()]);
+export const marked = (text: string, ...names: (string | [string, Record<string, unknown>])[]) =>
+  documentSchema.text(
+    text,
+    names.map((n) => (typeof n === "string" ? marks[n].create() : marks[n[0]].create(n[1]))),
+  );
+
+/** Han characters in order: markup never holds them, so a writer that drops text changes them. */
+export const hanSequence = (text: string) => (text.match(/[\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff]/g) ?? []).join("");
+/** ASCII words of two or more letters. */
+export const asciiWords = (text: string) => new Set(text.match(/[A-Za-z]{2,}/g) ?? []);

@@ -1,0 +1,88 @@
+// @vitest-environment happy-dom
+import { afterEach, describe, expect, test } from "vitest";
+import type { EditorView } from "prosemirror-view";
+import { TextSelection, type Transaction } from "prosemirror-state";
+import { createEditorState, mountEditor, parseMarkdown, serializeMarkdown } from "../../editor";
+
+let view: EditorView | null = null;
+afterEach(() => {
+  view?.destroy();
+  view = null;
+  document.body.innerHTML = "";
+});
+
+function mount(markdown: string, extra: Partial<Parameters<typeof mountEditor>[2]> = {}) {
+  const place = document.createElement("div");
+  document.body.append(place);
+  const resolved: string[] = [];
+  view = mountEditor(place, createEditorState(parseMarkdown(markdown)), {
+    resolveImageSrc: (src) => {
+      resolved.push(src);
+      return `local://vault/${src}`;
+    },
+    ...extra,
+  });
+  return { view, place, resolved };
+}
+
+describe("mountEditor", () => {
+  test("formulas render with KaTeX, an empty one shows its placeholder", () => {
+    const { place, view } = mount("设 $x^2$ 为\n\n$$\n\\frac{1}{2}\n$$");
+    expect(place.querySelector(".pm-math-inline .katex")).not.toBeNull();
+    expect(place.querySelector(".pm-math-block .katex-display")).not.toBeNull();
+    const math = view.state.schema.nodes.math_inline.create({ tex: "" });
+    view.dispatch(view.state.tr.insert(1, math));
+    const empty = place.querySelector(".pm-math-empty");
+    expect(empty?.textContent).toBe("公式");
+  });
+
+  test("images: web sources as they are, vault paths through the resolver with their characters back", () => {
+    const { place, resolved } = mount('![](https://a.cn/x.png)\n\n![](图片/猫.png)\n\n<img src="b.png" title="t" style="max-width:50%" />');
+    const images = [...place.querySelectorAll("img.pm-image-picture")];
+    expect(images.map((img) => img.getAttribute("src"))).toEqual([
+      "https://a.cn/x.png",
+      "local://vault/图片/猫.png",
+      "local://vault/b.png",
+    ]);
+    expect(resolved).toEqual(["图片/猫.png", "b.png"]);
+    expect((images[2] as HTMLImageElement).style.maxWidth).toBe("50%");
+    expect(images[2].parentElement?.title).toBe("t");
+  });
+
+  test("Ctrl+B makes the selection bold and the text saves with it", () => {
+    const { view } = mount("加粗这里");
+    view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, 1, 3)));
+    view.dom.dispatchEvent(new KeyboardEvent("keydown", { key: "b", ctrlKey: true, bubbles: true }));
+    expect(serializeMarkdown(view.state.doc)).toBe("**加粗**这里");
+  });
+
+  test("a given dispatch receives every transaction", () => {
+    const seen: Transaction[] = [];
+    const { view } = mount("a", {
+      dispatch: (v, tr) => {
+        seen.push(tr);
+        v.updateState(v.state.apply(tr));
+      },
+    });
+    view.dispatch(view.state.tr.insertText("b", 2));
+    expect(seen).toHaveLength(1);
+    expect(view.state.doc.textContent).toBe("ab");
+  });
+
+  test("read-only and focus reporting", () => {
+    const focus: boolean[] = [];
+    const { view } = mount("a", { editable: () => false, onFocusChange: (f) => focus.push(f) });
+    expect(view.dom.getAttribute("contenteditable")).toBe("false");
+    view.dom.dispatchEvent(new FocusEvent("focus"));
+    view.dom.dispatchEvent(new FocusEvent("blur"));
+    expect(focus).toEqual([true, false]);
+  });
+
+  test("task check boxes toggle the item", () => {
+    const { view, place } = mount("- [ ] 一\n- [x] 二");
+    const boxes = place.querySelectorAll<HTMLInputElement>("input.task-checkbox");
+    expect([...boxes].map((b) => b.checked)).toEqual([false, true]);
+    boxes[0].dispatchEvent(new MouseEvent("click", { bubbles: true }));
+    expect(serializeMarkdown(view.state.doc)).toBe("- [x] 一\n\n- [x] 二");
+  });
+});

@@ -1,0 +1,250 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { flushers } from "../../app/editorRegistry";
+import { usePanelStore } from "../../app/stores/panelStore";
+import { useVaultStore } from "../../app/stores/vaultStore";
+import {
+  adoptLooseFolder,
+  commitRename,
+  createArticle,
+  createFolder,
+  createVault,
+  deleteItem,
+  enterVault,
+  moveItem,
+} from "../../sidebar/actions";
+import { useRenameStore } from "../../sidebar/renameState";
+import { ROOT, installFakeVault, type FakeVault } from "./fakeVault";
+
+const p = (rel: string) => `${ROOT}/${rel}`;
+let fake: FakeVault;
+
+function openVault() {
+  useVaultStore.getState().openVault({ name: "笔记", path: ROOT, lastOpenedAt: 1 });
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  fake = installFakeVault({
+    "草稿": null,
+    "草稿/第一章.md": "开头",
+    "草稿/旧稿": null,
+    "草稿/旧稿/片段.md": "片段",
+    "资料": null,
+    "随笔.md": "随笔",
+  });
+  usePanelStore.getState().closeFile();
+  useRenameStore.getState().stop();
+  useVaultStore.setState({ expandedFoldersByVault: {} });
+  openVault();
+});
+
+afterEach(() => {
+  flushers.clear();
+  vi.restoreAllMocks();
+});
+
+const slot0 = () => usePanelStore.getState().panels[0];
+const scans = () => fake.host.callsOf("scan_vault").length;
+
+describe("renaming", () => {
+  it("saves what was typed to the old file first, then keeps the active document open under its new name", async () => {
+    usePanelStore.getState().openFile(p("草稿/第一章.md"), "第一章");
+    // a dirty editor: its flusher writes the pending text to the path it holds
+    flushers.set(0, async () => void fake.disk.set(slot0()!.path, "开头，又写了一句"));
+
+    await commitRename("document", p("草稿/第一章.md"), "第一章.md", " 序章 ");
+
+    expect(fake.host.callsOf("rename_node")).toEqual([{ vaultRoot: ROOT, path: p("草稿/第一章.md"), newName: "序章.md" }]);
+    expect(fake.disk.get(p("草稿/序章.md"))).toBe("开头，又写了一句");
+    expect(fake.disk.has(p("草稿/第一章.md"))).toBe(false);
+    expect(slot0()).toMatchObject({ path: p("草稿/序章.md"), title: "序章", isDirty: false });
+    expect(useVaultStore.getState().fileTree.find((n) => n.name === "草稿")!.children!.map((n) => n.name)).toContain("序章.md");
+  });
+
+  it("a renamed folder takes the active document, the selection and the expansions along", async () => {
+    usePanelStore.getState().openFile(p("草稿/旧稿/片段.md"), "片段");
+    useVaultStore.getState().setSelectedFolder(p("草稿/旧稿"));
+    useVaultStore.getState().toggleFolderExpanded(p("草稿"));
+    useVaultStore.getState().toggleFolderExpanded(p("草稿/旧稿"));
+
+    await commitRename("folder", p("草稿"), "草稿", "初稿");
+
+    expect(slot0()).toMatchObject({ path: p("初稿/旧稿/片段.md"), title: "片段" });
+    expect(useVaultStore.getState().selectedFolder).toBe(p("初稿/旧稿"));
+    expect(useVaultStore.getState().expandedFoldersByVault[ROOT]).toEqual([p("初稿"), p("初稿/旧稿")]);
+    expect(JSON.parse(localStorage.getItem("expandedFoldersByVault")!)[ROOT]).toEqual([p("初稿"), p("初稿/旧稿")]);
+  });
+
+  it("the side panel follows its document too, and the focus stays where it was", async () => {
+    usePanelStore.getState().openFile(p("随笔.md"), "随笔");
+    usePanelStore.getState().openInNewPanel(p("草稿/第一章.md"), "第一章", false);
+    usePanelStore.getState().setFocusedPanel(0);
+
+    await commitRename("document", p("草稿/第一章.md"), "第一章.md", "序章");
+
+    const { panels, focusedPanel } = usePanelStore.getState();
+    expect(panels.map((r) => r?.path)).toEqual([p("随笔.md"), p("草稿/序章.md")]);
+    expect(focusedPanel).toBe(0);
+  });
+
+  it.each([
+    ["the same name", "第一章"],
+    ["an empty name", "  "],
+  ])("%s changes nothing and closes the box", async (_label, text) => {
+    useRenameStore.getState().start(p("草稿/第一章.md"), "document");
+    await commitRename("document", p("草稿/第一章.md"), "第一章.md", text);
+    expect(fake.host.callsOf("rename_node")).toEqual([]);
+    expect(useRenameStore.getState().target).toBeNull();
+  });
+
+  it("a name the host refuses leaves the file and the panel as they were, the box closed and the tree refreshed", async () => {
+    usePanelStore.getState().openFile(p("随笔.md"), "随笔");
+    useRenameStore.getState().start(p("随笔.md"), "document");
+    fake.failures.rename_node = "invalid name";
+
+    await commitRename("document", p("随笔.md"), "随笔.md", "a,b");
+
+    expect(fake.disk.get(p("随笔.md"))).toBe("随笔");
+    expect(slot0()!.path).toBe(p("随笔.md"));
+    expect(useRenameStore.getState().target).toBeNull();
+    expect(scans()).toBe(1);
+  });
+
+  it("the vault is renamed through the registry", async () => {
+    await commitRename("vault", ROOT, "笔记", "写作");
+    expect(fake.host.callsOf("rename_vault")).toEqual([{ path: ROOT, newName: "写作" }]);
+    expect(useVaultStore.getState().current!.name).toBe("写作");
+  });
+});
+
+describe("moving by drag and drop", () => {
+  it.each([
+    ["a folder onto itself", "草稿", "草稿"],
+    ["a folder into its own subfolder", "草稿", "草稿/旧稿"],
+    ["a folder onto the folder it is in", "草稿/旧稿", "草稿"],
+    ["a document onto its own folder", "草稿/第一章.md", "草稿"],
+  ])("%s does nothing", async (_label, source, target) => {
+    await moveItem(p(source), p(target));
+    expect(fake.host.callsOf("move_node")).toEqual([]);
+    expect(scans()).toBe(0);
+  });
+
+  it("the active document dropped on another folder stays open under its new path", async () => {
+    usePanelStore.getState().openFile(p("草稿/第一章.md"), "第一章");
+    await moveItem(p("草稿/第一章.md"), p("资料"));
+    expect(fake.disk.has(p("资料/第一章.md"))).toBe(true);
+    expect(slot0()).toMatchObject({ path: p("资料/第一章.md"), title: "第一章" });
+  });
+
+  it("a moved folder reopens the active document inside it", async () => {
+    usePanelStore.getState().openFile(p("草稿/旧稿/片段.md"), "片段");
+    await moveItem(p("草稿/旧稿"), ROOT);
+    expect(slot0()).toMatchObject({ path: p("旧稿/片段.md"), title: "片段" });
+  });
+
+  it("a refused move is logged, the tree refreshed and the panel left alone", async () => {
+    fake.disk.set(p("资料/随笔.md"), "同名");
+    usePanelStore.getState().openFile(p("随笔.md"), "随笔");
+    await moveItem(p("随笔.md"), p("资料"));
+    expect(console.error).toHaveBeenCalled();
+    expect(scans()).toBe(1);
+    expect(slot0()!.path).toBe(p("随笔.md"));
+  });
+});
+
+describe("creating", () => {
+  it("a subfolder of a collapsed folder expands the parent so its rename box can show", async () => {
+    await createFolder(p("草稿"));
+    expect(fake.host.callsOf("create_dir")).toEqual([{ vaultRoot: ROOT, parentPath: p("草稿"), name: "新文件夹" }]);
+    expect(useVaultStore.getState().expandedFoldersByVault[ROOT]).toEqual([p("草稿")]);
+    expect(useRenameStore.getState()).toMatchObject({ target: p("草稿/新文件夹"), kind: "folder" });
+  });
+
+  it("an expanded parent stays expanded; a folder in the root expands nothing", async () => {
+    useVaultStore.getState().toggleFolderExpanded(p("草稿"));
+    await createFolder(p("草稿"));
+    await createFolder(ROOT);
+    expect(useVaultStore.getState().expandedFoldersByVault[ROOT]).toEqual([p("草稿")]);
+    expect(useRenameStore.getState().target).toBe(p("新文件夹"));
+  });
+
+  it("a new article gets a free name and its rename box", async () => {
+    fake.disk.set(p("资料/新文件.md"), "");
+    await createArticle(p("资料"));
+    expect(useRenameStore.getState()).toMatchObject({ target: p("资料/新文件_2.md"), kind: "document" });
+  });
+
+  it.each([
+    ["create_dir", () => createFolder(ROOT)],
+    ["create_file", () => createArticle(ROOT)],
+  ])("a failed %s refreshes and opens no rename box", async (cmd, run) => {
+    fake.failures[cmd] = "create failed";
+    await run();
+    expect(scans()).toBe(1);
+    expect(useRenameStore.getState().target).toBeNull();
+  });
+
+  it("a loose file's folder allows no file operations", async () => {
+    useVaultStore.getState().openVault({ kind: "loose", name: "外部文件", path: "/tmp", lastOpenedAt: 1 });
+    await createFolder("/tmp");
+    await moveItem("/tmp/a.md", "/tmp/b");
+    expect(fake.host.calls).toEqual([]);
+  });
+});
+
+describe("deleting", () => {
+  it("sends the folder to the trash, refreshes and drops a selection inside it", async () => {
+    useVaultStore.getState().setSelectedFolder(p("草稿/旧稿"));
+    await deleteItem(p("草稿"));
+    expect(fake.host.callsOf("delete_node")).toEqual([{ vaultRoot: ROOT, path: p("草稿") }]);
+    expect(fake.disk.has(p("草稿/第一章.md"))).toBe(false);
+    expect(useVaultStore.getState().selectedFolder).toBeNull();
+    expect(useVaultStore.getState().fileTree.map((n) => n.name)).not.toContain("草稿");
+  });
+});
+
+describe("opening vaults", () => {
+  it.each([
+    ["a readable last file opens", p("草稿/第一章.md"), p("草稿/第一章.md")],
+    ["an unreadable last file leaves the panels empty", p("不存在.md"), undefined],
+  ])("%s", async (_label, lastFile, shown) => {
+    useVaultStore.getState().closeVault();
+    usePanelStore.getState().openFile(p("随笔.md"), "随笔", false);
+    await enterVault({ name: "笔记", path: ROOT, lastOpenedAt: 5, lastFile });
+    expect(fake.host.callsOf("touch_vault")).toEqual([{ path: ROOT }]);
+    expect(useVaultStore.getState().current!.path).toBe(ROOT);
+    expect(slot0()?.path).toBe(shown);
+    expect(fake.host.callsOf("save_last_session")).toEqual([]);
+  });
+
+  it("creating a vault makes its folder, registers it and opens it", async () => {
+    fake.host.handlers.create_vault_folder = ({ parent, name }) => `${parent}/${name}`;
+    fake.host.handlers.add_vault = ({ name, path }) => ({ name, path, lastOpenedAt: 0 });
+    expect(await createVault("/home/u", "  新书架 ")).toBe(true);
+    expect(fake.host.callsOf("create_vault_folder")).toEqual([{ parent: "/home/u", name: "新书架" }]);
+    expect(fake.host.callsOf("add_vault")).toEqual([{ name: "新书架", path: "/home/u/新书架" }]);
+    expect(useVaultStore.getState().current!.path).toBe("/home/u/新书架");
+  });
+
+  it("a vault folder the host refuses opens nothing", async () => {
+    fake.host.handlers.create_vault_folder = () => {
+      throw "reserved name";
+    };
+    expect(await createVault("/home/u", "con")).toBe(false);
+    expect(fake.host.callsOf("add_vault")).toEqual([]);
+    expect(useVaultStore.getState().current!.path).toBe(ROOT);
+  });
+
+  it("a loose file's folder becomes a vault with the file still open", async () => {
+    useVaultStore.getState().openVault({ kind: "loose", name: "外部文件", path: ROOT, lastOpenedAt: 1 });
+    usePanelStore.getState().openFile(p("随笔.md"), "随笔", false);
+    fake.host.handlers.add_vault = ({ name, path }) => ({ name, path, lastOpenedAt: 0 });
+    await adoptLooseFolder();
+    expect(fake.host.callsOf("add_vault")).toEqual([{ name: "笔记", path: ROOT }]);
+    expect(useVaultStore.getState().current).toMatchObject({ path: ROOT, name: "笔记" });
+    expect(useVaultStore.getState().current!.kind).toBeUndefined();
+    expect(slot0()!.path).toBe(p("随笔.md"));
+  });
+});
