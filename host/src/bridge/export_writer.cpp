@@ -1,37 +1,14 @@
 #include "bridge/export_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 
 #include "core/paths.h"
+#include "vault/disk_io.h"
 
 namespace velmar::bridge {
 
 namespace fs = std::filesystem;
-
-namespace {
-// Create or truncate, then write: exports are replaced in place like every file in a vault.
-int write_in_place(const fs::path& file, const std::vector<std::uint8_t>& data) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  int error = 0;
-  for (std::size_t done = 0; done < data.size();) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  return error;
-}
-}  // namespace
 
 std::string forward_slashes(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
@@ -51,9 +28,10 @@ std::expected<std::string, std::string> write_export(const std::string& vault_ro
   fs::create_directories(dir, ec);
   if (ec) return std::unexpected("create dir: " + core::os_error_text(ec.value()));
   fs::path ignore = dir / ".gitignore";
-  if (!fs::exists(fs::symlink_status(ignore, ec))) write_in_place(ignore, {'*', '\n'});
+  if (!vault::something_exists(ignore)) (void)vault::write_new(ignore, "*\n");
   fs::path target = dir / filename;
-  if (int error = write_in_place(target, data); error != 0) return std::unexpected("write: " + core::os_error_text(error));
+  auto written = vault::write_all(target, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  if (!written) return std::unexpected("write: " + core::os_error_text(written.error()));
   return forward_slashes(core::display_path(target));
 }
 
