@@ -1,7 +1,70 @@
-// Process entry of the desktop application.
-#include <cstdio>
+// Process entry of the desktop application: single instance, pending file, then the window.
+#include <unistd.h>
 
-int main() {
-  std::fputs("velmar: the desktop window is not part of this build yet; use build/velmar-harness\n", stderr);
-  return 1;
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/catalogue.h"
+#include "app/pending_open.h"
+#include "platform/linux/shell/app_shell.h"
+#include "platform/single_instance.h"
+
+namespace {
+
+std::string current_dir() {
+  std::vector<char> buf(4096);
+  return getcwd(buf.data(), buf.size()) ? std::string(buf.data()) : std::string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace velmar;
+  std::vector<std::string> args(argv, argv + argc);
+  shell::ShellOptions options;
+  // Given by the WebDriver session that starts the program (as MiniBrowser takes it); only then
+  // may the window be remote-controlled.
+  options.automation = std::erase(args, std::string("--automation")) > 0;
+  // Benchmarks read the start-up milestones from standard output.
+  const char* report = std::getenv("VELMAR_REPORT_STARTUP");
+  options.report_startup = report && std::string(report) == "1";
+
+  std::string cwd = current_dir();
+  std::unique_ptr<platform::InstanceListener> listener;
+  auto dir = platform::instance_dir();
+  auto claim = dir ? platform::claim_instance(*dir, {args, cwd}) : std::unexpected(dir.error());
+  if (claim && !*claim) return 0;  // the running instance has the arguments now
+  if (claim) listener = std::move(*claim);
+  else std::fprintf(stderr, "velmar: running without single-instance hand-over: %s\n", claim.error().c_str());
+
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fputs("velmar: cannot open the display\n", stderr);
+    return 1;
+  }
+
+  shell::AppShell shell(options);
+  app::PendingOpenSlot pending;
+  if (auto file = app::pending_file_from_argv(args, cwd)) pending.put(std::move(*file));
+  app::HostContext context{shell, pending};
+  app::Router router;
+  app::register_all_commands(router, context);
+
+  if (listener) {
+    listener->start([&shell, &pending](platform::Handover h) {
+      shell.on_main([&shell, &pending, h = std::move(h)] {
+        if (auto file = app::pending_file_from_argv(h.argv, h.cwd)) {
+          pending.put(std::move(*file));
+          shell.emit("open-file-requested", nullptr);
+        }
+        shell.present();
+      });
+    });
+  }
+  shell.run(router);
+  listener.reset();  // no hand-over may reach the shell once it is gone
+  return 0;
 }

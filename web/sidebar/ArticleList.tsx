@@ -138,7 +138,7 @@ export function ArticleList() {
               {entry?.preview && <div className="sb-article-preview">{entry.preview}</div>}
               <div className="sb-article-meta">
                 {formatDate(doc.modifiedAt)}
-                {entry && ` · ${formatCount(entry.words)} 字`}
+                {entry && ` · ${entry.words} 字`}
               </div>
             </div>
           );

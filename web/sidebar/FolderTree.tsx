@@ -154,6 +154,7 @@ export function FolderTree() {
           selectedKey === normalizePath(vault.path) ? "is-selected" : "",
           drop.over === vault.path ? "is-drop" : "",
         ].join(" ")}
+        data-path={vault.path}
         {...dropHandlers(vault.path)}
         onClick={() => renameTarget !== VAULT_RENAME && select(vault.path)}
         onContextMenu={openVaultMenu}

@@ -2,6 +2,8 @@
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ConfirmDialog } from "../../app/chrome/ConfirmDialog";
+import { ContextMenu } from "../../app/chrome/ContextMenu";
 import { Rail } from "../../app/chrome/Rail";
 import { wordCountLabel } from "../../app/chrome/StatusBar";
 import { tooltipPosition } from "../../app/chrome/Tooltip";
@@ -77,5 +79,56 @@ describe("rail", () => {
     expect(host.querySelector('[aria-label="历史记录"]')).toBeNull();
     act(() => useVaultStore.getState().openVault({ name: "书", path: "/v", lastOpenedAt: 0 }));
     expect(host.querySelector('[aria-label="历史记录"]')).not.toBeNull();
+  });
+});
+
+describe("dialogs and menus", () => {
+  let host: HTMLDivElement;
+  let root: ReturnType<typeof createRoot>;
+  beforeEach(() => {
+    host = document.createElement("div");
+    document.body.append(host);
+    root = createRoot(host);
+  });
+  afterEach(() => {
+    act(() => root.unmount());
+    host.remove();
+  });
+
+  const key = (k: string) => act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: k })));
+  const pressOn = (el: Element) => act(() => void el.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })));
+
+  it.each([
+    ["Escape", () => key("Escape")],
+    ["a press on the overlay", () => pressOn(document.querySelector(".dialog-overlay")!)],
+  ])("the confirm dialog cancels on %s and focuses its destructive button", (_name, dismiss) => {
+    const onCancel = vi.fn();
+    const onConfirm = vi.fn();
+    act(() =>
+      root.render(
+        <ConfirmDialog title="书架目录不存在" confirmLabel="移除" cancelLabel="保留记录" danger onConfirm={onConfirm} onCancel={onCancel} />,
+      ),
+    );
+    expect(document.activeElement?.textContent).toBe("移除");
+    pressOn(document.querySelector(".dialog-card")!); // inside the card: nothing
+    expect(onCancel).not.toHaveBeenCalled();
+    dismiss();
+    expect(onCancel).toHaveBeenCalledOnce();
+    expect(onConfirm).not.toHaveBeenCalled();
+  });
+
+  it("the context menu runs an item then closes, and closes on a press outside", () => {
+    const action = vi.fn();
+    const onClose = vi.fn();
+    act(() =>
+      root.render(<ContextMenu x={10} y={10} items={[{ label: "删除", action, danger: true }, "divider"]} onClose={onClose} />),
+    );
+    const item = document.querySelector<HTMLButtonElement>(".context-menu-item")!;
+    pressOn(item);
+    expect(onClose).not.toHaveBeenCalled();
+    act(() => item.click());
+    expect([action.mock.calls.length, onClose.mock.calls.length]).toEqual([1, 1]);
+    pressOn(document.body);
+    expect(onClose).toHaveBeenCalledTimes(2);
   });
 });

@@ -120,7 +120,9 @@ describe("article list", () => {
     expect(titles).toEqual(["第二章", "第一章"]);
     expect(text()).not.toContain("片段");
     const words = (s: string) => usePreviewStore.getState().cache[p(s)].words;
-    expect(text()).toContain(`2 篇 · ${words("草稿/第一章.md") + words("草稿/第二章.md")}`);
+    expect(text()).toContain(`2 篇 · ${words("草稿/第一章.md") + words("草稿/第二章.md")} 字`);
+    const metas = [...place.querySelectorAll(".sb-article-meta")].map((e) => e.textContent);
+    expect(metas[0]).toMatch(new RegExp(`^\\d+/\\d+/\\d+ · ${words("草稿/第二章.md")} 字$`));
     expect(text()).toContain("第二章写了更多的字");
   });
 

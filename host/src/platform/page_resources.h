@@ -1,0 +1,34 @@
+#pragma once
+// What the desktop shell serves to the page: content types, the page's security policy, which
+// local files the page may show as images, and file-dialog filter patterns.
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace velmar::platform {
+
+// Scheme of the embedded page (velmar://app/index.html) and of local images
+// (velmar-asset://localhost/<percent-encoded absolute path>).
+inline constexpr std::string_view kPageScheme = "velmar";
+inline constexpr std::string_view kPageOrigin = "velmar://app";
+inline constexpr std::string_view kPageEntry = "velmar://app/index.html";
+inline constexpr std::string_view kImageScheme = "velmar-asset";
+
+// Content type for a served file, by extension; "application/octet-stream" when unknown.
+std::string_view mime_type_for(std::string_view path);
+
+// The policy every page document is served with.
+std::string_view content_security_policy();
+// The document with the policy as its first <head> element (WebKit ignores policy headers of
+// custom-scheme responses, so the policy travels inside the document).
+std::string with_security_policy(std::string_view html);
+
+// The absolute path named by a local-image URL, if it names an image file the page may show.
+// Errors: "bad image url", "not an image file".
+std::expected<std::string, std::string> local_image_path(std::string_view url);
+
+// A glob matching files with this extension in any ASCII case ("md" -> "*.[mM][dD]"); file
+// choosers compare patterns case-sensitively.
+std::string extension_glob(std::string_view extension);
+
+}  // namespace velmar::platform
