@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     json args = request->value("args", json::object());
     outstanding.add();
     router.dispatch((*request)["cmd"].get<std::string>(), args, [&out, &outstanding, id](velmar::app::CommandResult r) {
-      out.write(r ? json{{"id", id}, {"ok", *r}} : json{{"id", id}, {"err", r.error()}});
+      out.write(r ? json{{"id", id}, {"ok", std::move(*r)}} : json{{"id", id}, {"err", r.error()}});
       outstanding.done();
     });
   }

@@ -1,9 +1,11 @@
 #pragma once
 // JSON helpers shared by every module: ordered objects keep member order as written.
+#include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmar::core {
 
@@ -14,7 +16,12 @@ using json = nlohmann::ordered_json;
 std::expected<json, std::string> parse_json_strict(std::string_view text);
 
 // Compact text; invalid UTF-8 inside strings becomes U+FFFD instead of throwing.
+// Values made by raw_json are written out as the text they carry.
 std::string dump_compact(const json& value);
+
+// A value that is already compact JSON text. Very large answers (vault search) are written as text
+// directly instead of as a tree of values; dump_compact splices the text in where the value stands.
+json raw_json(std::vector<std::uint8_t> text);
 // Two-space indentation, ": " between key and value.
 std::string dump_pretty(const json& value);
 

@@ -1,0 +1,88 @@
+#include "search/pattern.h"
+
+namespace velmar::search {
+
+namespace {
+
+constexpr std::string_view kMetaCharacters = "\\.+*?()|[]{}^$#&-~";
+
+// RE2 splits its memory budget: two thirds go to the forward program and its caches. This gives
+// that program the 10 MiB the size limit promises.
+constexpr int64_t kMaxMem = 15 << 20;
+constexpr int kSizeLimit = 10 << 20;
+constexpr int kMaxNesting = 250;
+
+// Deepest nesting of groups and classes. RE2 has no nesting limit of its own that we can set, and
+// a deep pattern must fail at compile time rather than exhaust the stack later.
+int nesting_depth(std::string_view p) {
+  int depth = 0, deepest = 0;
+  bool in_class = false;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    char c = p[i];
+    if (c == '\\') {
+      ++i;
+    } else if (in_class) {
+      if (c == ']') in_class = false, --depth;
+    } else if (c == '[') {
+      in_class = true;
+      deepest = std::max(deepest, ++depth);
+      if (i + 1 < p.size() && p[i + 1] == '^') ++i;
+      if (i + 1 < p.size() && p[i + 1] == ']') ++i;  // a leading ] is literal
+    } else if (c == '(') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ')') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// Conservative: any ^ or $ (even a literal one inside a class) or \A \z counts as an anchor.
+bool has_anchor(std::string_view p) {
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (p[i] == '\\') {
+      if (i + 1 < p.size() && (p[i + 1] == 'A' || p[i + 1] == 'z')) return true;
+      ++i;
+    } else if (p[i] == '^' || p[i] == '$') {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string pattern_text(std::string_view query, bool case_sensitive, bool regex) {
+  std::string text = case_sensitive ? "(?-i)" : "(?i)";
+  if (regex) {
+    text += query;
+    return text;
+  }
+  text.reserve(text.size() + query.size() * 2);
+  for (char c : query) {
+    if (kMetaCharacters.find(c) != std::string_view::npos) text += '\\';
+    text += c;
+  }
+  return text;
+}
+
+std::expected<Pattern, std::string> compile_pattern(std::string_view query, bool case_sensitive, bool regex) {
+  std::string text = pattern_text(query, case_sensitive, regex);
+  if (nesting_depth(text) > kMaxNesting) return std::unexpected(std::string("expression nests too deeply"));
+  RE2::Options options;
+  options.set_log_errors(false);
+  options.set_max_mem(kMaxMem);
+  auto re = std::make_unique<RE2>(text, options);
+  if (!re->ok()) {
+    if (re->error_code() == RE2::ErrorPatternTooLarge) {
+      return std::unexpected("Compiled regex exceeds size limit of " + std::to_string(kSizeLimit) + " bytes.");
+    }
+    return std::unexpected(re->error());
+  }
+  Pattern pattern;
+  pattern.anchor_free = !has_anchor(text);
+  pattern.re = std::move(re);
+  return pattern;
+}
+
+}  // namespace velmar::search

@@ -1,0 +1,33 @@
+#pragma once
+// Finding the Markdown files of a vault and reading them.
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmar::search {
+
+namespace fs = std::filesystem;
+
+// True when the last component's extension is exactly "md" (a.MD and .md are not Markdown).
+bool is_markdown_name(std::string_view path);
+
+// The canonical vault root; "invalid vault" when it cannot be resolved.
+std::expected<fs::path, std::string> resolve_vault_root(const std::string& vault_root);
+
+// Depth-first walk in listing order: folders whose names begin with a dot are skipped, folders
+// deeper than 50 levels are not read, links are followed (a link back to an ancestor is not),
+// unreadable folders and entries are skipped. Gives every file whose name is a Markdown name.
+std::vector<fs::path> collect_markdown_files(const fs::path& root);
+
+// Reads a whole file into `out` (reusing its storage); false when it cannot be read.
+bool read_whole_file(const fs::path& file, std::string& out);
+
+// Writes `content` over the file in place (created or truncated, no temporary file).
+bool write_whole_file(const fs::path& file, std::string_view content);
+
+// Text both commands may read and rewrite: valid UTF-8 without NUL bytes (a NUL marks a binary file).
+bool is_searchable_text(std::string_view content);
+
+}  // namespace velmar::search

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "app/catalogue.h"
+#include "core/json.h"
+#include "search/search.h"
+#include "search/walk.h"
+#include "test_support.h"
+
+namespace velmar::search {
+namespace {
+
+using core::json;
+using testing::TempDir;
+
+class NullEvents : public app::EventSink {
+ public:
+  void emit(std::string_view, const json&) override {}
+};
+
+// Runs a command through the router and the front's serialisation, as the page receives it.
+struct Commands {
+  NullEvents events;
+  app::PendingOpenSlot pending;
+  app::HostContext context{events, pending};
+  app::Router router;
+  Commands() { app::register_all_commands(router, context); }
+  // The answer parsed back from its text, or the error string.
+  std::expected<json, std::string> call(const std::string& cmd, const json& args) {
+    auto r = router.call(cmd, args);
+    if (!r) return std::unexpected(r.error());
+    return json::parse(core::dump_compact(*r));
+  }
+  std::expected<json, std::string> search(const std::string& root, const std::string& query, bool case_sensitive,
+                                          bool regex) {
+    return call("search_vault", {{"vaultRoot", root}, {"query", query}, {"fuzzy", true},
+                                 {"caseSensitive", case_sensitive}, {"regex", regex}});
+  }
+};
+
+// "line:start-end,start-end;line:..." for one file's text: compact enough for tables.
+std::string hits_of(std::string_view query, bool case_sensitive, bool regex, std::string_view text) {
+  auto pattern = compile_pattern(query, case_sensitive, regex);
+  if (!pattern) return "error: " + pattern.error();
+  FileMatches m;
+  if (!search_text(*pattern, text, m)) return "skipped";
+  std::string out;
+  for (const auto& line : m.lines) {
+    if (!out.empty()) out += ';';
+    out += std::to_string(line.line_num) + ':';
+    for (std::uint32_t k = 0; k < line.range_count; ++k) {
+      const auto& r = m.ranges[line.first_range + k];
+      if (k) out += ',';
+      out += std::to_string(r.start) + '-' + std::to_string(r.end);
+    }
+  }
+  return out;
+}
+
+TEST(SearchText, MatchesLinesWithUtf16Offsets) {
+  struct Case {
+    const char* query;
+    bool case_sensitive, regex;
+    std::string text, expected;
+  } cases[] = {
+      {"a.b", true, false, "a.b\naxb\n", "1:0-3"},
+      {"a.b", true, true, "a.b\naxb\n", "1:0-3;2:0-3"},
+      {"later", false, false, "later\nLater\nLATER\nlate", "1:0-5;2:0-5;3:0-5"},
+      {"later", true, false, "later\nLater\nLATER", "1:0-5"},
+      {"(?i)later", true, true, "Later", "1:0-5"},  // the user's own flag wins inside the pattern
+      {"later", true, false, "x\xF0\x9F\x98\x80later", "1:3-8"},
+      {"天", true, false, "春天的天空", "1:1-2,3-4"},
+      {"b", true, false, "a\r\nb\r\nc", "2:0-1"},
+      {"b$", true, true, "a\r\nb\r\n", "2:0-1"},       // the CR is not part of the line
+      {"\\r", true, true, "a\r\nb\r\n", ""},           // and can never match
+      {"^b", true, true, "ab\nb\nb", "2:0-1;3:0-1"},   // ^ and $ work per line
+      {"a\\nb", true, true, "a\nb", ""},               // never across lines
+      {"x", true, false, "x\nx\n", "1:0-1;2:0-1"},     // a final line feed starts no line
+      {"x", true, false, "\n\n\nx", "4:0-1"},
+      {"\xEF\xBB\xBFx", true, false, "\xEF\xBB\xBFx\n", "1:0-2"},  // the BOM stays in line 1
+      {"", true, false, "ab\n\nc", "1:0-0,1-1,2-2;2:0-0;3:0-0,1-1"},
+      {"a*", true, true, "baaab", "1:0-0,1-4,5-5"},  // no empty match right after a match
+      {"#&-~$", true, false, "x #&-~$ y", "1:2-7"},
+      {"x", true, false, std::string("x\0y", 3), "skipped"},  // binary
+      {"x", true, false, "x\xFF", "skipped"},  // not UTF-8
+      {"zzz", true, false, "\xFF", ""},        // no hit: the encoding is never looked at
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hits_of(c.query, c.case_sensitive, c.regex, c.text), c.expected) << c.query << " in " << c.text;
+  }
+}
+
+TEST(SearchText, LineTextIsTheWholeLineWithoutItsEnding) {
+  auto pattern = compile_pattern("b", true, false);
+  FileMatches m;
+  ASSERT_TRUE(search_text(*pattern, "a\r\nxbx\r\n", m));
+  ASSERT_EQ(m.lines.size(), 1u);
+  EXPECT_EQ(m.lines[0].line_text, "xbx");
+}
+
+TEST(Pattern, EscapesOrPassesTheQueryAndReportsCompileErrors) {
+  EXPECT_EQ(pattern_text("a.b(c)", true, false), "(?-i)a\\.b\\(c\\)");
+  EXPECT_EQ(pattern_text("a.b", false, true), "(?i)a.b");
+  EXPECT_EQ(pattern_text("中文", false, false), "(?i)中文");
+
+  struct Case {
+    const char* query;
+    const char* error;
+  } cases[] = {
+      {"(", "missing ): (?i)("},
+      {"a(?=b)", "invalid perl operator: (?="},
+      {"(a)\\1", "invalid escape sequence: \\1"},
+      {"\\pL{1000}", "Compiled regex exceeds size limit of 10485760 bytes."},
+  };
+  for (const auto& c : cases) {
+    auto p = compile_pattern(c.query, false, true);
+    ASSERT_FALSE(p.has_value()) << c.query;
+    EXPECT_EQ(p.error(), c.error);
+  }
+  EXPECT_FALSE(compile_pattern(std::string(300, '(') + std::string(300, ')'), true, true).has_value());
+  EXPECT_TRUE(compile_pattern(std::string(200, '(') + std::string(200, ')'), true, true).has_value());
+}
+
+TEST(Walk, CollectsExactMdNamesOutsideDotFoldersDownToDepthFifty) {
+  TempDir vault;
+  vault.write("a.md");
+  vault.write(".hidden.md");  // a dot file is collected; a bare ".md" has no extension
+  vault.write(".md");
+  vault.write("b.MD");
+  vault.write("c.markdown");
+  vault.write("sub/d.md");
+  vault.write(".history/e.md");
+  vault.write("sub/.git/f.md");
+  vault.mkdir("a-folder.md");
+  std::string deep;
+  for (int i = 1; i <= 51; ++i) {
+    deep += "d" + std::to_string(i) + "/";
+    vault.write(deep + "x.md");
+  }
+  std::filesystem::create_directory_symlink(vault.path() / "sub", vault.path() / "sub" / "loop");
+
+  std::set<std::string> found;
+  for (const auto& f : collect_markdown_files(vault.path())) found.insert(f.lexically_relative(vault.path()).string());
+  EXPECT_TRUE(found.contains("a.md"));
+  EXPECT_TRUE(found.contains(".hidden.md"));
+  EXPECT_TRUE(found.contains("sub/d.md"));
+  EXPECT_TRUE(found.contains(deep.substr(0, deep.find("d50/") + 4) + "x.md")) << "depth 50 is read";
+  EXPECT_FALSE(found.contains(deep + "x.md")) << "depth 51 is not";
+  for (const char* never : {".md", "b.MD", "c.markdown", ".history/e.md", "sub/.git/f.md"}) {
+    EXPECT_FALSE(found.contains(never)) << never;
+  }
+  EXPECT_EQ(found.size(), 3u + 50u) << "a link back up the tree is not walked again";
+}
+
+TEST(SearchVaultCommand, AnswersFilesRelativeToTheCanonicalRoot) {
+  TempDir vault;
+  vault.write("notes/2024/plan.md", "alpha\nbeta \"quoted\"\tand\x01 control\n");
+  vault.write("other.md", "nothing here\n");
+  vault.write("bin.md", std::string("beta\0", 5));
+  vault.write(".history/old.md", "beta\n");
+  vault.write("up.MD", "beta\n");
+  Commands cmd;
+  auto r = cmd.search((vault.path() / "notes" / "..").string(), "beta", true, false);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  json expected = json::parse(R"([{"file":"notes/2024/plan.md","hits":[
+      {"line_num":2,"line_text":"beta \"quoted\"\tand\u0001 control","ranges":[{"start":0,"end":4}]}]}])");
+  EXPECT_EQ(*r, expected);
+
+  // The text written directly must be exactly what serialising the same value gives.
+  auto raw = cmd.router.call("search_vault", {{"vaultRoot", vault.path().string()}, {"query", "beta"}, {"fuzzy", false},
+                                              {"caseSensitive", true}, {"regex", false}});
+  EXPECT_EQ(core::dump_compact(*raw), core::dump_compact(expected));
+  EXPECT_EQ(core::dump_compact(json{{"id", 1}, {"ok", *raw}}),
+            "{\"id\":1,\"ok\":" + core::dump_compact(expected) + "}");
+}
+
+TEST(SearchVaultCommand, RootErrorsAndEmptyAnswers) {
+  TempDir vault;
+  vault.write("a.md", "text\n");
+  Commands cmd;
+  EXPECT_EQ(cmd.search((vault.path() / "missing").string(), "x", true, false).error(), "invalid vault");
+  EXPECT_EQ(*cmd.search((vault.path() / "a.md").string(), "text", true, false), json::array());
+  EXPECT_EQ(*cmd.search(vault.path().string(), "absent", true, false), json::array());
+  EXPECT_EQ(cmd.search((vault.path() / "missing").string(), "(", true, true).error(), "missing ): (?-i)(")
+      << "the pattern is checked before the root";
+  EXPECT_EQ(cmd.call("search_vault", {{"vaultRoot", vault.path().string()}, {"query", "x"}}).error(),
+            "invalid args `fuzzy` for command `search_vault`: missing required key fuzzy");
+}
+
+}  // namespace
+}  // namespace velmar::search
