@@ -72,16 +72,23 @@ function generate() {
   return blocks.join("\n\n");
 }
 
-function median(fn, runs = 9, warmup = 3) {
-  for (let i = 0; i < warmup; i++) fn();
-  const times = [];
-  for (let i = 0; i < runs; i++) {
-    const start = performance.now();
-    fn();
-    times.push(performance.now() - start);
+/**
+ * Runs the candidates in turn, round after round, and keeps each one's fastest time: on a busy
+ * machine, interleaving spreads the load over all of them and the minimum is the least disturbed.
+ */
+function fastest(candidates, rounds = 15, warmup = 3) {
+  const best = candidates.map(() => Infinity);
+  for (let round = 0; round < warmup + rounds; round++) {
+    candidates.forEach((fn, i) => {
+      // Collect the previous run's garbage first, so that no candidate pays for another's.
+      globalThis.gc?.();
+      const start = performance.now();
+      fn();
+      const elapsed = performance.now() - start;
+      if (round >= warmup) best[i] = Math.min(best[i], elapsed);
+    });
   }
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)];
+  return best;
 }
 
 const { createServer } = await load("vite");
@@ -103,15 +110,17 @@ try {
   const written = serializeMarkdown(doc);
   if (serializeMarkdown(parseMarkdown(written)) !== written) throw new Error("the generated document does not round-trip");
 
-  const tRef = median(() => reference.parse(text, {}));
-  const tParse = median(() => parseMarkdown(text));
-  const tSerialize = median(() => serializeMarkdown(doc));
+  const [tRef, tParse, tSerialize] = fastest([
+    () => reference.parse(text, {}),
+    () => parseMarkdown(text),
+    () => serializeMarkdown(doc),
+  ]);
   const parseRatio = tParse / tRef;
   const serializeRatio = tSerialize / tRef;
 
   const kb = (Buffer.byteLength(text) / 1024).toFixed(0);
   console.log(`document: ${kb} KB, ${doc.childCount} top-level blocks`);
-  console.log(`markdown-it parse   ${tRef.toFixed(1)} ms (reference)`);
+  console.log(`markdown-it parse   ${tRef.toFixed(1)} ms (reference; fastest of 15 interleaved rounds each)`);
   console.log(`parseMarkdown       ${tParse.toFixed(1)} ms  ratio ${parseRatio.toFixed(2)}  (target <= ${PARSE_TARGET})`);
   console.log(`serializeMarkdown   ${tSerialize.toFixed(1)} ms  ratio ${serializeRatio.toFixed(2)}  (target <= ${SERIALIZE_TARGET})`);
   const met = parseRatio <= PARSE_TARGET && serializeRatio <= SERIALIZE_TARGET;

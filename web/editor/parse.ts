@@ -28,12 +28,18 @@ markdownTokenizer.inline.ruler.before("link", "footnote_ref", footnoteRef);
 // ---------------------------------------------------------------------------------------------
 // Block rules that keep source the document model has no structure for.
 
-/** A leading `---` block closed by `---` or `...`, kept verbatim as a raw block. */
+/**
+ * A leading `---` block of YAML closed by `---` or `...`, kept verbatim as a raw block. It must
+ * start with a key and hold no blank line, so that a document opening with a horizontal rule
+ * is not taken for one.
+ */
 function frontMatter(state: StateBlock, startLine: number, endLine: number, silent: boolean): boolean {
   if (startLine !== 0 || state.parentType !== "root" || state.sCount[0] !== 0) return false;
   if (lineText(state, 0).trimEnd() !== "---") return false;
+  if (!/^[\w"'][^:]*:(\s|$)/.test(lineText(state, 1))) return false;
   let close = 1;
   for (; close < endLine; close++) {
+    if (state.isEmpty(close)) return false;
     const text = lineText(state, close).trimEnd();
     if (text === "---" || text === "...") break;
   }
@@ -56,9 +62,7 @@ function lineText(state: StateBlock, line: number): string {
  * them as raw blocks so that definitions (used or not) survive a save.
  */
 function keepReferenceDefinitions(md: MarkdownIt): void {
-  const rules = (md.block.ruler as unknown as { __rules__: { name: string; fn: BlockRule }[] }).__rules__;
-  const original = rules.find((rule) => rule.name === "reference")?.fn;
-  if (!original) throw new Error("markdown-it has no reference rule");
+  const original = blockRule(md, "reference");
   md.block.ruler.at("reference", (state: StateBlock, startLine: number, endLine: number, silent: boolean) => {
     if (!original(state, startLine, endLine, silent)) return false;
     if (!silent) {
@@ -69,6 +73,13 @@ function keepReferenceDefinitions(md: MarkdownIt): void {
     }
     return true;
   });
+}
+
+function blockRule(md: MarkdownIt, name: string): BlockRule {
+  const rules = (md.block.ruler as unknown as { __rules__: { name: string; fn: BlockRule }[] }).__rules__;
+  const rule = rules.find((candidate) => candidate.name === name)?.fn;
+  if (!rule) throw new Error(`markdown-it has no ${name} rule`);
+  return rule;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -314,7 +325,8 @@ function htmlInlineMarks(state: StateCore): void {
         continue;
       }
     }
-    if (token.type === "inline" && token.children) token.children = replaceInlineHtml(state, token.children);
+    if (token.type === "inline" && token.children?.some((child) => child.type === "html_inline" || child.type === "image"))
+      token.children = replaceInlineHtml(state, token.children);
     out.push(token);
   }
   if (changed) state.tokens = out;

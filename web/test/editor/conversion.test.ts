@@ -70,6 +70,7 @@ const exactForms: [string, Node, string][] = [
   ["number and parenthesis at block start", doc(p("1) 不是列表")), "1\\) 不是列表"],
   ["text after a hard break that would start a list", doc(p("a", br(), "- b")), "a\\\n\\- b"],
   ["leading spaces", doc(p("    缩进")), "&#32;   缩进"],
+  ["ideographic indent", doc(p("　　首行缩进。"), p("　　第二段。")), "　　首行缩进。\n\n　　第二段。"],
   ["tag-like text", doc(p("a <b> c &amp; d")), "a \\<b> c \\&amp; d"],
   ["two bullet lists in a row", doc(ul(li(p("a"))), ul(li(p("b")))), "* a\n\n\n- b"],
   ["two task lists in a row", doc(tasks(task(false, p("a"))), tasks(task(true, p("b")))), "- [ ] a\n\n\n* [x] b"],
@@ -128,6 +129,7 @@ describe("reading", () => {
     ["unused definitions are kept", "[x]: /a\n\n正文", "[x]: /a\n\n正文"],
     ["Chinese paths stay readable", "![](图片/猫.png)", "![](图片/猫.png)"],
     ["Chinese link targets stay readable", "[维基](https://zh.wikipedia.org/wiki/中文)", "[维基](https://zh.wikipedia.org/wiki/中文)"],
+    ["a rule at the start is no front matter", "---\n\n正文\n\n---", "---\n\n正文\n\n---"],
     ["HTML comments are kept", "<!-- 草稿\n\n备注 -->\n\n正文", "<!-- 草稿\n\n备注 -->\n\n正文"],
   ])("%s", (_name, markdown, written) => {
     const once = serializeMarkdown(parseMarkdown(markdown));
