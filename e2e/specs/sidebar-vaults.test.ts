@@ -236,3 +236,25 @@ describe("switching vaults", () => {
     await until(app, "the vault's last file did not reopen", async () => (await editorText(app)).includes("甲书架里的文章"));
   });
 });
+
+describe("a file opened from outside any vault", () => {
+  let app: App;
+  before(async () => {
+    app = await launchApp({ vault: { "散文.md": "窗外的雨\n" }, args: ["{vault}/散文.md"] });
+    await until(app, "the outside file did not open", async () => (await editorText(app)).includes("窗外的雨"));
+  });
+  after(async () => app?.close().catch((err) => console.warn("cleanup:", err.message)));
+
+  it("has no file operations until its folder is added as a vault, and keeps the file open then", async () => {
+    assert.equal(await app.browser.execute(() => document.querySelector(".sb-vault-row button") === null), true);
+    await clickText(app, "button.sb-switcher-btn", "切换书架");
+    await clickText(app, ".sb-switcher-list button", "将所在文件夹加入书架");
+    await until(app, "the folder did not open as a vault", async () =>
+      app.browser.execute(() => document.querySelector('.sb-vault-row button[aria-label="排序"]') !== null),
+    );
+    const vaults = await app.call<{ path: string }[]>("list_vaults");
+    assert.deepEqual(vaults.map((v) => v.path), [app.dirs.vault]);
+    assert.match(await editorText(app), /窗外的雨/);
+    assert.match(await breadcrumb(app), /散文/);
+  });
+});
