@@ -20,6 +20,7 @@ export const markdownTokenizer: MarkdownIt = new MarkdownIt("default", {
 markdownTokenizer.use(katex, { throwOnError: false });
 markdownTokenizer.block.ruler.before("table", "front_matter", frontMatter);
 keepReferenceDefinitions(markdownTokenizer);
+keepExtraTableCells(markdownTokenizer);
 markdownTokenizer.core.ruler.push("task_list", taskList);
 markdownTokenizer.core.ruler.push("html_inline_marks", htmlInlineMarks);
 markdownTokenizer.core.ruler.push("table_cell_wrap", tableCellWrap);
@@ -80,6 +81,75 @@ function blockRule(md: MarkdownIt, name: string): BlockRule {
   const rule = rules.find((candidate) => candidate.name === name)?.fn;
   if (!rule) throw new Error(`markdown-it has no ${name} rule`);
   return rule;
+}
+
+/** The cells of a table line, split at pipes that are not escaped (as markdown-it splits them). */
+function tableLineCells(line: string): string[] {
+  const cells: string[] = [];
+  let current = "";
+  let last = 0;
+  for (let pos = 0; pos < line.length; pos++) {
+    if (line[pos] !== "|") continue;
+    if (pos > 0 && line[pos - 1] === "\\") {
+      current += line.slice(last, pos - 1);
+      last = pos;
+    } else {
+      cells.push(current + line.slice(last, pos));
+      current = "";
+      last = pos + 1;
+    }
+  }
+  cells.push(current + line.slice(last));
+  if (cells.length && cells[0].trim() === "") cells.shift();
+  if (cells.length && cells[cells.length - 1].trim() === "") cells.pop();
+  return cells;
+}
+
+/**
+ * markdown-it drops the cells of a row beyond the header's count. The wrapped rule keeps them as
+ * further columns (empty in the other rows), so that their text survives a save.
+ */
+function keepExtraTableCells(md: MarkdownIt): void {
+  const original = blockRule(md, "table");
+  md.block.ruler.at(
+    "table",
+    (state: StateBlock, startLine: number, endLine: number, silent: boolean) => {
+      const before = state.tokens.length;
+      if (!original(state, startLine, endLine, silent)) return false;
+      if (silent) return true;
+      const tokens = state.tokens;
+      const rows: { close: number; extras: string[] }[] = [];
+      let columns = 0;
+      for (let i = before; i < tokens.length; i++) {
+        const token = tokens[i];
+        if (token.type === "th_open") columns++;
+        if (token.type !== "tr_open" || tokens[i + 1]?.type !== "td_open") continue;
+        let close = i;
+        while (tokens[close].type !== "tr_close") close++;
+        rows.push({ close, extras: tableLineCells(lineText(state, token.map![0]).trim()).slice(columns) });
+      }
+      const added = Math.max(0, ...rows.map((row) => row.extras.length));
+      if (added === 0) return true;
+      const cells = (tag: "th" | "td", texts: string[]) =>
+        Array.from({ length: added }, (_, k) => {
+          const inline = new state.Token("inline", "", 0);
+          inline.content = (texts[k] ?? "").trim();
+          inline.children = [];
+          return [new state.Token(`${tag}_open`, tag, 1), inline, new state.Token(`${tag}_close`, tag, -1)];
+        }).flat();
+      // The block state shares its token array with the caller, so it is rebuilt in place.
+      const headerClose = tokens.findIndex((token, i) => i > before && token.type === "tr_close");
+      const table = tokens.splice(before);
+      const insertAt = new Map<number, Token[]>([[headerClose, cells("th", [])]]);
+      for (const row of rows) insertAt.set(row.close, cells("td", row.extras));
+      table.forEach((token, i) => {
+        for (const cell of insertAt.get(before + i) ?? []) tokens.push(cell);
+        tokens.push(token);
+      });
+      return true;
+    },
+    { alt: ["paragraph", "reference"] },
+  );
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -111,6 +111,7 @@ describe("reading", () => {
     ["a list with an unmarked item stays a bullet list", "- [ ] a\n- b", "* \\[ \\] a\n\n* b"],
     ["ordered lists never become task lists", "1. [ ] a", "1. \\[ \\] a"],
     ["an unmarked nested item keeps the outer list a bullet list", "- [ ] a\n  - b", "* \\[ \\] a\n\n  * b"],
+    ["cells beyond the header become further columns", "| a | b |\n|---|:-:|\n| 1 | 2 | 3 \\| x | 4 |\n| 5 |", "| a | b |  |  |\n| --- | :---: | --- | --- |\n| 1 | 2 | 3 \\| x | 4 |\n| 5 |  |  |  |"],
     ["left alignment reads as none", "| a |\n|:--|\n| 1 |", "| a |\n| --- |\n| 1 |"],
     ["a line break inside a paragraph is a space", "中文\n写作", "中文 写作"],
     ["indented code becomes a fence", "    x = 1", "```\nx = 1\n```"],
