@@ -72,16 +72,25 @@ function generate() {
   return blocks.join("\n\n");
 }
 
-function median(fn, runs = 9, warmup = 3) {
-  for (let i = 0; i < warmup; i++) fn();
-  const times = [];
-  for (let i = 0; i < runs; i++) {
-    const start = performance.now();
-    fn();
-    times.push(performance.now() - start);
+/**
+ * Runs each candidate in blocks of consecutive runs, the blocks of all candidates taking turns,
+ * and keeps each one's fastest run. Within a block the collector mostly charges a candidate for
+ * its own garbage; taking turns spreads a busy machine's load over all of them.
+ */
+function fastest(candidates, passes = 6, runsPerBlock = 5) {
+  const best = candidates.map(() => Infinity);
+  for (let pass = 0; pass < passes; pass++) {
+    candidates.forEach((fn, i) => {
+      for (let run = 0; run < runsPerBlock; run++) {
+        const start = performance.now();
+        fn();
+        const elapsed = performance.now() - start;
+        // The first pass only warms up.
+        if (pass > 0) best[i] = Math.min(best[i], elapsed);
+      }
+    });
   }
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)];
+  return best;
 }
 
 const { createServer } = await load("vite");
@@ -103,15 +112,17 @@ try {
   const written = serializeMarkdown(doc);
   if (serializeMarkdown(parseMarkdown(written)) !== written) throw new Error("the generated document does not round-trip");
 
-  const tRef = median(() => reference.parse(text, {}));
-  const tParse = median(() => parseMarkdown(text));
-  const tSerialize = median(() => serializeMarkdown(doc));
+  const [tRef, tParse, tSerialize] = fastest([
+    () => reference.parse(text, {}),
+    () => parseMarkdown(text),
+    () => serializeMarkdown(doc),
+  ]);
   const parseRatio = tParse / tRef;
   const serializeRatio = tSerialize / tRef;
 
   const kb = (Buffer.byteLength(text) / 1024).toFixed(0);
   console.log(`document: ${kb} KB, ${doc.childCount} top-level blocks`);
-  console.log(`markdown-it parse   ${tRef.toFixed(1)} ms (reference)`);
+  console.log(`markdown-it parse   ${tRef.toFixed(1)} ms (reference; fastest of 25 runs each, in alternating blocks)`);
   console.log(`parseMarkdown       ${tParse.toFixed(1)} ms  ratio ${parseRatio.toFixed(2)}  (target <= ${PARSE_TARGET})`);
   console.log(`serializeMarkdown   ${tSerialize.toFixed(1)} ms  ratio ${serializeRatio.toFixed(2)}  (target <= ${SERIALIZE_TARGET})`);
   const met = parseRatio <= PARSE_TARGET && serializeRatio <= SERIALIZE_TARGET;

@@ -109,7 +109,7 @@ export class App {
       const browser = await remote({
         hostname: "127.0.0.1",
         port,
-        logLevel: "error",
+        logLevel: "silent",
         connectionRetryCount: 0,
         capabilities: {
           "wdio:enforceWebDriverClassic": true,

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -98,10 +100,12 @@ TEST_F(VaultFiles, ReadAndWriteTextInPlace) {
   };
   const std::string latin1 = "caf\xe9";
   vault.write("latin.md", latin1);
+  ASSERT_EQ(mkfifo((vault / "pipe.md").c_str(), 0600), 0);
   outside.write("o.md", "o");
   const Case cases[] = {
       {"latin-1", read_file(root(), at("latin.md")), "read failed"},
       {"folder", read_file(root(), root()), "read failed"},
+      {"fifo", read_file(root(), at("pipe.md")), "read failed"},
       {"missing", read_file(root(), at("none.md")), "read failed"},
       {"outside", read_file(root(), (outside / "o.md").string()), "access denied"},
       {"dot-dot", read_file(root(), at("../o.md")), "access denied"},
@@ -112,6 +116,7 @@ TEST_F(VaultFiles, ReadAndWriteTextInPlace) {
   // What the page could not read is never replaced.
   EXPECT_EQ(write_file(root(), at("latin.md"), "x").error(), "write failed");
   EXPECT_EQ(read_text(vault / "latin.md"), latin1);
+  EXPECT_EQ(write_file(root(), at("pipe.md"), "x").error(), "write failed");
   EXPECT_EQ(write_file(root(), at("missing/a.md"), "x").error(), "access denied");
   EXPECT_EQ(write_file(root(), (outside / "o.md").string(), "x").error(), "access denied");
   EXPECT_EQ(read_text(outside / "o.md"), "o");

@@ -13,15 +13,17 @@ namespace {
 
 using testing::TempDir;
 
-std::vector<std::string> names(const std::vector<TreeNode>& nodes) {
+using core::json;
+
+std::vector<std::string> names(const json& nodes) {
   std::vector<std::string> out;
-  for (const auto& n : nodes) out.push_back(n.name);
+  for (const auto& n : nodes) out.push_back(n["name"]);
   return out;
 }
 
-const TreeNode& child(const std::vector<TreeNode>& nodes, std::string_view name) {
+const json& child(const json& nodes, std::string_view name) {
   for (const auto& n : nodes) {
-    if (n.name == name) return n;
+    if (n["name"] == name) return n;
   }
   throw std::runtime_error("no node " + std::string(name));
 }
@@ -32,7 +34,7 @@ class VaultScan : public testing::IsolatedHome {
     IsolatedHome::SetUp();
     ASSERT_TRUE(config::add_vault("v", vault.path().string()).has_value());
   }
-  Result<std::vector<TreeNode>> scan() const { return scan_vault(vault.path().string()); }
+  Result<json> scan() const { return scan_vault(vault.path().string()); }
   TempDir vault;
   TempDir outside;
 };
@@ -51,29 +53,24 @@ TEST_F(VaultScan, ListsOnlyFoldersAndLowerCaseMdFilesInOrder) {
   // Lower-cased UTF-8 byte order: "a.md" < "apple.md" < "banana.md" < "ábc.md".
   EXPECT_EQ(names(nodes), (std::vector<std::string>{"b", "a.md", "apple.md", "Banana.md", "ábc.md"}));
   const auto& b = child(nodes, "b");
-  EXPECT_TRUE(b.isDir);
-  EXPECT_EQ(b.path, (vault / "b").string());
-  EXPECT_EQ(names(*b.children), std::vector<std::string>{"inner.md"});
-  EXPECT_FALSE(child(nodes, "a.md").children.has_value());
-
-  auto json = to_json(nodes);
-  EXPECT_EQ(json[0]["children"][0]["children"], nullptr);
+  EXPECT_EQ(b["isDir"], true);
+  EXPECT_EQ(b["path"], (vault / "b").string());
+  EXPECT_EQ(names(b["children"]), std::vector<std::string>{"inner.md"});
+  EXPECT_EQ(b["children"][0]["children"], nullptr);
+  EXPECT_EQ(child(nodes, "a.md")["isDir"], false);
+  EXPECT_EQ(child(nodes, "a.md")["children"], nullptr);
+  EXPECT_GT(child(nodes, "a.md")["modifiedAt"].get<std::uint64_t>(), 0u);
   std::vector<std::string> keys;
-  for (auto& [k, _] : json[1].items()) keys.push_back(k);
+  for (auto& [k, _] : nodes[1].items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"name", "path", "isDir", "children", "modifiedAt", "createdAt"}));
 }
 
 TEST_F(VaultScan, SortIsStableForEqualKeys) {
-  std::vector<TreeNode> nodes(3);
-  nodes[0].name = "Note.md";
-  nodes[1].name = "x";
-  nodes[1].isDir = true;
-  nodes[2].name = "note.md";
-  nodes[0].path = "first";
-  nodes[2].path = "second";
+  json nodes = json::parse(R"([{"name":"Note.md","isDir":false,"path":"first"},{"name":"x","isDir":true},
+                               {"name":"note.md","isDir":false,"path":"second"},{"name":"NOTE.md","isDir":false}])");
   sort_nodes(nodes);
-  EXPECT_EQ(names(nodes), (std::vector<std::string>{"x", "Note.md", "note.md"}));
-  EXPECT_EQ(nodes[1].path, "first");
+  EXPECT_EQ(names(nodes), (std::vector<std::string>{"x", "Note.md", "note.md", "NOTE.md"}));
+  EXPECT_EQ(nodes[1]["path"], "first");
 }
 
 TEST_F(VaultScan, EmptyFolderHasEmptyChildrenUnreadableFolderNull) {
@@ -89,8 +86,8 @@ TEST_F(VaultScan, EmptyFolderHasEmptyChildrenUnreadableFolderNull) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
         auto nodes = list_tree(vault.path());
         if (!nodes) _exit(2);
-        bool ok = child(*nodes, "empty").children == std::vector<TreeNode>{} &&
-                  !child(*nodes, "locked").children.has_value() && child(*nodes, "open").children->size() == 1;
+        bool ok = child(*nodes, "empty")["children"] == json::array() && child(*nodes, "locked")["children"].is_null() &&
+                  child(*nodes, "open")["children"].size() == 1;
         _exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -101,15 +98,14 @@ TEST_F(VaultScan, FoldersFiftyLevelsDeepAreListedEmpty) {
   for (int level = 1; level <= 51; ++level) rel /= "d";
   vault.write(rel / "deep.md");
   auto nodes = scan().value();
-  const TreeNode* node = &nodes.at(0);
+  const json* node = &nodes.at(0);
   for (int level = 1; level < 50; ++level) {
-    ASSERT_TRUE(node->children.has_value()) << level;
-    ASSERT_EQ(node->children->size(), 1u) << "level " << level;
-    node = &node->children->front();
+    ASSERT_EQ((*node)["children"].size(), 1u) << "level " << level;
+    node = &(*node)["children"][0];
   }
   // `node` is the folder on level 50: listed, but not opened.
-  ASSERT_TRUE(node->children.has_value());
-  EXPECT_TRUE(node->children->empty());
+  EXPECT_EQ((*node)["name"], "d");
+  EXPECT_EQ((*node)["children"], json::array());
 }
 
 TEST_F(VaultScan, FileOlderThan1970IsNotListed) {

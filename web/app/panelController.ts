@@ -7,7 +7,7 @@ import { createEditorState, documentStats, mountEditor, parseMarkdown, serialize
 import { AUTO_RECORD_INTERVAL_MS, Debouncer, STATS_DELAY_MS, SaveScheduler, type DocFile } from "./documentLife";
 import { registerEditor } from "./editorRegistry";
 import { convertFileSrc, platform } from "./platform";
-import { isAbsolutePath, parentDir } from "./paths";
+import { isAbsolutePath, parentDir, pathKey } from "./paths";
 import { writeDocument } from "./selfWriteGuard";
 import { useHistoryStore } from "./stores/historyStore";
 import { usePanelStore, type OutlineItem, type PanelRecord, type Slot } from "./stores/panelStore";
@@ -25,6 +25,14 @@ export function outlineOf(doc: Node): OutlineItem[] {
     if (node.type.name === "heading") items.push({ text: node.textContent, level: Number(node.attrs.level) || 1, pos: offset });
   });
   return items;
+}
+
+export type VaultJumpHandler = (view: EditorView, query: string, hitIndex: number) => void;
+let vaultJumpHandler: VaultJumpHandler | null = null;
+
+/** Installed by the find panel: selects the match of a vault hit once its file is shown. */
+export function setVaultJumpHandler(handler: VaultJumpHandler | null): void {
+  vaultJumpHandler = handler;
 }
 
 /** The vault root a panel's file is written against; a loose file's own folder. */
@@ -154,6 +162,16 @@ export class PanelController {
     this.replaceState(createEditorState(parseMarkdown(text)));
     this.onStatus("ready");
     if (this.focused) this.publishFocus();
+    else this.consumeVaultJump();
+  }
+
+  /** Carries out the find panel's pending jump when it is for this panel's file. */
+  private consumeVaultJump(): void {
+    const search = useSearchStore.getState();
+    const jump = search.pendingVaultJump;
+    if (!jump || !this.file || pathKey(jump.filePath) !== pathKey(this.file.path)) return;
+    search.setPendingVaultJump(null);
+    vaultJumpHandler?.(this.view, jump.query, jump.hitIndex);
   }
 
   /** The file changed on disk (outside change or restored snapshot): read it again, keep the cursor. */
@@ -184,16 +202,21 @@ export class PanelController {
   publishFocus(): void {
     const search = useSearchStore.getState();
     search.setGetEditorView(this.getView);
+    search.setConsumeVaultJump(this.consume);
     search.setDocMatches([]);
     usePanelStore.getState().setScrollToHeading((pos) => this.scrollToHeading(pos));
     this.publishStats();
+    this.consumeVaultJump();
   }
+
+  private readonly consume = () => this.consumeVaultJump();
 
   /** This slot stopped being the focused one. */
   withdrawFocus(): void {
     this.stats.cancel();
     const search = useSearchStore.getState();
     if (search.getEditorView === this.getView) search.setGetEditorView(null);
+    if (search.consumeVaultJump === this.consume) search.setConsumeVaultJump(null);
   }
 
   private publishStats(): void {

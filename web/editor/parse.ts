@@ -10,7 +10,7 @@ import { documentSchema, widthFromStyle } from "./schema";
 
 type BlockRule = (state: StateBlock, startLine: number, endLine: number, silent: boolean) => boolean;
 
-/** The markdown-it instance behind `parseMarkdown`; exported for the benchmark's reference run. */
+/** The markdown-it instance behind `parseMarkdown`; the writer and the image view share its link normalisation. */
 export const markdownTokenizer: MarkdownIt = new MarkdownIt("default", {
   html: true,
   linkify: false,
@@ -20,6 +20,7 @@ export const markdownTokenizer: MarkdownIt = new MarkdownIt("default", {
 markdownTokenizer.use(katex, { throwOnError: false });
 markdownTokenizer.block.ruler.before("table", "front_matter", frontMatter);
 keepReferenceDefinitions(markdownTokenizer);
+keepExtraTableCells(markdownTokenizer);
 markdownTokenizer.core.ruler.push("task_list", taskList);
 markdownTokenizer.core.ruler.push("html_inline_marks", htmlInlineMarks);
 markdownTokenizer.core.ruler.push("table_cell_wrap", tableCellWrap);
@@ -28,12 +29,18 @@ markdownTokenizer.inline.ruler.before("link", "footnote_ref", footnoteRef);
 // ---------------------------------------------------------------------------------------------
 // Block rules that keep source the document model has no structure for.
 
-/** A leading `---` block closed by `---` or `...`, kept verbatim as a raw block. */
+/**
+ * A leading `---` block of YAML closed by `---` or `...`, kept verbatim as a raw block. It must
+ * start with a key and hold no blank line, so that a document opening with a horizontal rule
+ * is not taken for one.
+ */
 function frontMatter(state: StateBlock, startLine: number, endLine: number, silent: boolean): boolean {
   if (startLine !== 0 || state.parentType !== "root" || state.sCount[0] !== 0) return false;
   if (lineText(state, 0).trimEnd() !== "---") return false;
+  if (!/^[\w"'][^:]*:(\s|$)/.test(lineText(state, 1))) return false;
   let close = 1;
   for (; close < endLine; close++) {
+    if (state.isEmpty(close)) return false;
     const text = lineText(state, close).trimEnd();
     if (text === "---" || text === "...") break;
   }
@@ -56,9 +63,7 @@ function lineText(state: StateBlock, line: number): string {
  * them as raw blocks so that definitions (used or not) survive a save.
  */
 function keepReferenceDefinitions(md: MarkdownIt): void {
-  const rules = (md.block.ruler as unknown as { __rules__: { name: string; fn: BlockRule }[] }).__rules__;
-  const original = rules.find((rule) => rule.name === "reference")?.fn;
-  if (!original) throw new Error("markdown-it has no reference rule");
+  const original = blockRule(md, "reference");
   md.block.ruler.at("reference", (state: StateBlock, startLine: number, endLine: number, silent: boolean) => {
     if (!original(state, startLine, endLine, silent)) return false;
     if (!silent) {
@@ -69,6 +74,82 @@ function keepReferenceDefinitions(md: MarkdownIt): void {
     }
     return true;
   });
+}
+
+function blockRule(md: MarkdownIt, name: string): BlockRule {
+  const rules = (md.block.ruler as unknown as { __rules__: { name: string; fn: BlockRule }[] }).__rules__;
+  const rule = rules.find((candidate) => candidate.name === name)?.fn;
+  if (!rule) throw new Error(`markdown-it has no ${name} rule`);
+  return rule;
+}
+
+/** The cells of a table line, split at pipes that are not escaped (as markdown-it splits them). */
+function tableLineCells(line: string): string[] {
+  const cells: string[] = [];
+  let current = "";
+  let last = 0;
+  for (let pos = 0; pos < line.length; pos++) {
+    if (line[pos] !== "|") continue;
+    if (pos > 0 && line[pos - 1] === "\\") {
+      current += line.slice(last, pos - 1);
+      last = pos;
+    } else {
+      cells.push(current + line.slice(last, pos));
+      current = "";
+      last = pos + 1;
+    }
+  }
+  cells.push(current + line.slice(last));
+  if (cells.length && cells[0].trim() === "") cells.shift();
+  if (cells.length && cells[cells.length - 1].trim() === "") cells.pop();
+  return cells;
+}
+
+/**
+ * markdown-it drops the cells of a row beyond the header's count. The wrapped rule keeps them as
+ * further columns (empty in the other rows), so that their text survives a save.
+ */
+function keepExtraTableCells(md: MarkdownIt): void {
+  const original = blockRule(md, "table");
+  md.block.ruler.at(
+    "table",
+    (state: StateBlock, startLine: number, endLine: number, silent: boolean) => {
+      const before = state.tokens.length;
+      if (!original(state, startLine, endLine, silent)) return false;
+      if (silent) return true;
+      const tokens = state.tokens;
+      const rows: { close: number; extras: string[] }[] = [];
+      let columns = 0;
+      for (let i = before; i < tokens.length; i++) {
+        const token = tokens[i];
+        if (token.type === "th_open") columns++;
+        if (token.type !== "tr_open" || tokens[i + 1]?.type !== "td_open") continue;
+        let close = i;
+        while (tokens[close].type !== "tr_close") close++;
+        rows.push({ close, extras: tableLineCells(lineText(state, token.map![0]).trim()).slice(columns) });
+      }
+      const added = Math.max(0, ...rows.map((row) => row.extras.length));
+      if (added === 0) return true;
+      const cells = (tag: "th" | "td", texts: string[]) =>
+        Array.from({ length: added }, (_, k) => {
+          const inline = new state.Token("inline", "", 0);
+          inline.content = (texts[k] ?? "").trim();
+          inline.children = [];
+          return [new state.Token(`${tag}_open`, tag, 1), inline, new state.Token(`${tag}_close`, tag, -1)];
+        }).flat();
+      // The block state shares its token array with the caller, so it is rebuilt in place.
+      const headerClose = tokens.findIndex((token, i) => i > before && token.type === "tr_close");
+      const table = tokens.splice(before);
+      const insertAt = new Map<number, Token[]>([[headerClose, cells("th", [])]]);
+      for (const row of rows) insertAt.set(row.close, cells("td", row.extras));
+      table.forEach((token, i) => {
+        for (const cell of insertAt.get(before + i) ?? []) tokens.push(cell);
+        tokens.push(token);
+      });
+      return true;
+    },
+    { alt: ["paragraph", "reference"] },
+  );
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -295,29 +376,31 @@ function replaceInlineHtml(state: StateCore, children: Token[]): Token[] {
 
 function htmlInlineMarks(state: StateCore): void {
   const tokens = state.tokens;
-  let changed = false;
-  const out: Token[] = [];
+  // Built only once a block is replaced; until then the tokens stay where they are.
+  let out: Token[] | null = null;
   for (let i = 0; i < tokens.length; i++) {
     const token = tokens[i];
-    if (token.type === "html_block") {
-      changed = true;
-      out.push(...replaceHtmlBlock(state, token));
-      continue;
-    }
+    const start = i;
+    let replacement: Token[] | null = null;
+    if (token.type === "html_block") replacement = replaceHtmlBlock(state, token);
     // Written on one line, a definition or table of contents is a paragraph of inline HTML.
-    if (token.type === "paragraph_open" && tokens[i + 2]?.type === "paragraph_close") {
+    else if (token.type === "paragraph_open" && tokens[i + 2]?.type === "paragraph_close") {
       const content = tokens[i + 1].content;
       if (content.startsWith("<") && (FOOTNOTE_DEF.test(content) || TOC.test(content))) {
-        changed = true;
-        out.push(...replaceHtmlBlock(state, tokens[i + 1]));
+        replacement = replaceHtmlBlock(state, tokens[i + 1]);
         i += 2;
-        continue;
       }
     }
-    if (token.type === "inline" && token.children) token.children = replaceInlineHtml(state, token.children);
-    out.push(token);
+    if (replacement) {
+      out ??= tokens.slice(0, start);
+      out.push(...replacement);
+      continue;
+    }
+    if (token.type === "inline" && token.children?.some((child) => child.type === "html_inline" || child.type === "image"))
+      token.children = replaceInlineHtml(state, token.children);
+    out?.push(token);
   }
-  if (changed) state.tokens = out;
+  if (out) state.tokens = out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -360,8 +443,9 @@ function footnoteRef(state: StateInline, silent: boolean): boolean {
 // Tokens to document nodes.
 
 function cellAlignment(token: Token): { alignment: string | null } {
-  const found = /text-align\s*:\s*(left|center|right)/.exec(token.attrGet("style") ?? "");
-  return { alignment: found ? found[1] : null };
+  // markdown-it writes the alignment as exactly `text-align:X`.
+  const style = token.attrGet("style");
+  return { alignment: style?.startsWith("text-align:") ? style.slice(11) : null };
 }
 
 const parser = new MarkdownParser(documentSchema, markdownTokenizer, {

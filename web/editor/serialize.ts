@@ -1,10 +1,13 @@
-import type { Mark, Node } from "prosemirror-model";
+import { Fragment, type Mark, type Node } from "prosemirror-model";
 import { TableMap } from "prosemirror-tables";
 import { markdownTokenizer } from "./parse";
 
 // The writer follows prosemirror-markdown's serializer rule for rule, but keeps its output as a
-// list of pieces plus the last two characters written: the stock state inspects and re-slices the
+// list of pieces and looks back only at the last of them: the stock state inspects and re-slices the
 // whole output string while writing, which grows super-linearly with the document.
+
+/** How far back the writer looks to tell whether an exclamation mark is escaped. */
+const TAIL = 32;
 
 type NodeWriter = (state: MarkdownWriter, node: Node, parent: Node, index: number) => void;
 
@@ -20,7 +23,6 @@ const { isPunctChar, isWhiteSpace, isMdAsciiPunct } = markdownTokenizer.utils;
 
 export class MarkdownWriter {
   private pieces: string[] = [];
-  private tail = "";
   delim = "";
   closed: Node | null = null;
   inAutolink: boolean | undefined = undefined;
@@ -43,21 +45,26 @@ export class MarkdownWriter {
   }
 
   private put(text: string): void {
-    if (!text) return;
-    this.pieces.push(text);
-    this.tail = text.length >= 2 ? text.slice(-2) : (this.tail + text).slice(-2);
+    if (text) this.pieces.push(text);
   }
 
-  /** The last character written, empty at the very start. */
+  /** The last character written, empty at the very start. Pieces are never empty. */
   lastChar(): string {
-    return this.tail.slice(-1);
+    const last = this.pieces[this.pieces.length - 1];
+    return last === undefined ? "" : last[last.length - 1];
+  }
+
+  /** Up to `count` of the last characters written. */
+  private recent(count: number): string {
+    let text = "";
+    for (let i = this.pieces.length - 1; i >= 0 && text.length < count; i--) text = this.pieces[i] + text;
+    return text.slice(-count);
   }
 
   /** Runs `render` against a fresh output and returns what it wrote. */
   capture(render: () => void): string {
-    const saved = { pieces: this.pieces, tail: this.tail, delim: this.delim, closed: this.closed };
+    const saved = { pieces: this.pieces, delim: this.delim, closed: this.closed };
     this.pieces = [];
-    this.tail = "";
     this.delim = "";
     this.closed = null;
     try {
@@ -88,7 +95,8 @@ export class MarkdownWriter {
   }
 
   atBlank(): boolean {
-    return this.tail === "" || this.tail.endsWith("\n");
+    const last = this.lastChar();
+    return last === "" || last === "\n";
   }
 
   ensureNewLine(): void {
@@ -106,18 +114,25 @@ export class MarkdownWriter {
   }
 
   text(text: string, escape = true): void {
+    if (!text.includes("\n")) {
+      this.line(text, escape);
+      return;
+    }
     const lines = text.split("\n");
     for (let i = 0; i < lines.length; i++) {
-      this.write();
-      // An exclamation mark right before a link would turn it into an image.
-      if (!escape && lines[i][0] === "[" && /(^|[^\\])!$/.test(this.tail)) {
-        const last = this.pieces.length - 1;
-        this.pieces[last] = this.pieces[last].slice(0, -1) + "\\!";
-        this.tail = "\\!";
-      }
-      this.put(escape ? this.esc(lines[i], this.atBlockStart) : lines[i]);
+      this.line(lines[i], escape);
       if (i !== lines.length - 1) this.put("\n");
     }
+  }
+
+  private line(line: string, escape: boolean): void {
+    this.write();
+    // An exclamation mark right before a link would turn it into an image.
+    if (!escape && line[0] === "[" && this.lastChar() === "!" && /(^|[^\\])(\\\\)*!$/.test(this.recent(TAIL))) {
+      const last = this.pieces.length - 1;
+      this.pieces[last] = this.pieces[last].slice(0, -1) + "\\!";
+    }
+    this.put(escape ? this.esc(line, this.atBlockStart) : line);
   }
 
   render(node: Node, parent: Node, index: number): void {
@@ -137,6 +152,19 @@ export class MarkdownWriter {
   }
 
   renderInline(parent: Node, fromBlockStart = true): void {
+    // Empty formulas write nothing; taken out first, the marks around them stay open.
+    let hasEmpty = false;
+    parent.forEach((child) => {
+      if (child.type.name === "math_inline" && !inlineTex(child.attrs.tex)) hasEmpty = true;
+    });
+    if (hasEmpty) {
+      const kept: Node[] = [];
+      parent.forEach((child) => {
+        if (child.type.name !== "math_inline" || inlineTex(child.attrs.tex)) kept.push(child);
+      });
+      parent = parent.copy(Fragment.fromArray(kept));
+    }
+    const start = this.pieces.length;
     this.atBlockStart = fromBlockStart;
     let active: Mark[] = [];
     let trailing = "";
@@ -173,6 +201,7 @@ export class MarkdownWriter {
       let keep = 0;
       while (keep < Math.min(active.length, len) && marks[keep].eq(active[keep])) ++keep;
 
+      const wasNode = node !== null;
       let leading = trailing;
       trailing = "";
       if (
@@ -206,6 +235,12 @@ export class MarkdownWriter {
         }
       }
 
+      // Marked text that was all blanks: the blanks go out after the marks close.
+      if (wasNode && !node) {
+        trailing = leading + trailing;
+        return;
+      }
+
       if (node || index === parent.childCount)
         while (keep < active.length) this.text(this.markString(active.pop()!, false, parent, index), false);
 
@@ -231,6 +266,11 @@ export class MarkdownWriter {
     parent.forEach((node, _, index) => progress(node, index));
     progress(null, parent.childCount);
     this.atBlockStart = false;
+    // Blanks at the end of a block are trimmed on reading; the last one goes out as an entity.
+    const last = this.pieces.length - 1;
+    const blank = this.lastChar();
+    if (last >= start && (blank === " " || blank === "\t") && parent.isTextblock && !parent.type.spec.code)
+      this.pieces[last] = this.pieces[last].slice(0, -1) + entity(blank);
   }
 
   renderList(node: Node, delim: string, firstDelim: (index: number) => string): void {
@@ -248,14 +288,14 @@ export class MarkdownWriter {
     str = str.replace(/[`*\\~[\]_$]|&(?=#?[a-zA-Z0-9]+;)|<(?=[a-zA-Z/!?])/g, (m, i: number) =>
       m === "_" && i > 0 && i + 1 < str.length && /\w/.test(str[i - 1]) && /\w/.test(str[i + 1]) ? m : "\\" + m,
     );
-    if (startOfLine) {
+    if (startOfLine && /^[\s+\-*>#=\d]/.test(str)) {
       str = str
         .replace(/^(\+[ ]|[-*>])/, "\\$&")
         .replace(/^(\s*)(#{1,6})(\s|$)/, "$1\\$2$3")
         .replace(/^(\s*\d+)([.)])\s/, "$1\\$2 ")
         .replace(/^=+\s*$/, "\\$&")
         // Leading blanks would be dropped, or turn the block into indented code.
-        .replace(/^[ \t]/, (m) => (m === " " ? "&#32;" : "&#9;"));
+        .replace(/^[ \t]/, entity);
     }
     return str;
   }
@@ -281,6 +321,11 @@ export class MarkdownWriter {
   }
 }
 
+/** A character as a numeric character reference, which reading turns back into that character. */
+function entity(ch: string): string {
+  return `&#${ch.codePointAt(0)};`;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Delimiter marks whose run starts or ends with punctuation next to a letter (common in Chinese:
 // **注意：**这里) cannot open or close in CommonMark; such runs are written as HTML tags instead.
@@ -293,15 +338,38 @@ function charClass(ch: string): "space" | "punct" | "other" {
   return "other";
 }
 
-/** What an inline node starts or ends with, as far as delimiter flanking cares. */
+/** What an inline node starts or ends with, as far as delimiter flanking cares; "" when it writes nothing. */
 function edgeChar(node: Node, atEnd: boolean): string {
-  if (node.isText) {
-    const text = node.text!;
-    if (atEnd) return text.slice(-1);
-    return text.slice(0, 1);
+  if (node.isText) return atEnd ? node.text!.slice(-1) : node.text!.slice(0, 1);
+  switch (node.type.name) {
+    case "math_inline":
+      return inlineTex(node.attrs.tex) ? "$" : "";
+    case "raw_inline":
+      return atEnd ? node.attrs.text.slice(-1) : node.attrs.text.slice(0, 1);
+    case "hard_break":
+      return "\n";
+    default:
+      // Other atoms write markup that begins and ends with punctuation.
+      return "!";
   }
-  // Atoms write markup that begins and ends with punctuation.
-  return node.type.name === "hard_break" ? "\n" : "!";
+}
+
+/** Whether a paragraph's content writes no character at all. */
+function writesNothing(paragraph: Node): boolean {
+  let nothing = true;
+  paragraph.forEach((child) => {
+    if (child.type.name !== "hard_break" && edgeChar(child, false) !== "") nothing = false;
+  });
+  return nothing;
+}
+
+/** The character next to the nodes from `index` on (dir 1) or before `index` (dir -1). */
+function charBeside(parent: Node, index: number, dir: 1 | -1): string {
+  for (let i = index; i >= 0 && i < parent.childCount; i += dir) {
+    const ch = edgeChar(parent.child(i), dir < 0);
+    if (ch) return ch;
+  }
+  return "";
 }
 
 function needsTagForm(mark: Mark, parent: Node, index: number): boolean {
@@ -309,12 +377,12 @@ function needsTagForm(mark: Mark, parent: Node, index: number): boolean {
   while (end < parent.childCount && mark.isInSet(parent.child(end).marks)) end++;
   const firstNode = parent.child(index);
   const lastNode = parent.child(end - 1);
-  const first = firstNode.isText ? firstNode.text!.trimStart().slice(0, 1) : edgeChar(firstNode, false);
-  const last = lastNode.isText ? lastNode.text!.trimEnd().slice(-1) : edgeChar(lastNode, true);
+  const first = firstNode.isText ? firstNode.text!.trimStart().slice(0, 1) : charBeside(parent, index, 1);
+  const last = lastNode.isText ? lastNode.text!.trimEnd().slice(-1) : charBeside(parent, end - 1, -1);
   const leadingSpace = firstNode.isText && /^\s/.test(firstNode.text!);
   const trailingSpace = lastNode.isText && /\s$/.test(lastNode.text!);
-  const before = leadingSpace ? " " : index > 0 ? edgeChar(parent.child(index - 1), true) : "";
-  const after = trailingSpace ? " " : end < parent.childCount ? edgeChar(parent.child(end), false) : "";
+  const before = leadingSpace ? " " : charBeside(parent, index - 1, -1);
+  const after = trailingSpace ? " " : charBeside(parent, end, 1);
   const cannotOpen = charClass(first) === "punct" && charClass(before) === "other";
   const cannotClose = charClass(last) === "punct" && charClass(after) === "other";
   return cannotOpen || cannotClose;
@@ -338,13 +406,18 @@ function delimiterMark(name: string, delimiter: string, tag: string): MarkWriter
 // ---------------------------------------------------------------------------------------------
 // Node writers.
 
+/**
+ * The delimiter of a code span: one backtick more than the longest run inside, padded with a
+ * space when the code holds backticks, or starts and ends with a space (reading strips one).
+ */
 function backticksFor(node: Node, side: number): string {
   let len = 0;
-  if (node.isText) for (const run of node.text!.match(/`+/g) ?? []) len = Math.max(len, run.length);
-  let result = len > 0 && side > 0 ? " `" : "`";
-  result += "`".repeat(len);
-  if (len > 0 && side < 0) result += " ";
-  return result;
+  const text = node.isText ? node.text! : "";
+  for (const run of text.match(/`+/g) ?? []) len = Math.max(len, run.length);
+  const pad = len > 0 || (text.startsWith(" ") && text.endsWith(" ") && /[^ ]/.test(text));
+  const ticks = "`".repeat(len + 1);
+  if (!pad) return ticks;
+  return side < 0 ? ticks + " " : " " + ticks;
 }
 
 function isPlainURL(link: Mark, parent: Node, index: number): boolean {
@@ -400,11 +473,13 @@ function cellText(state: MarkdownWriter, cell: Node): string {
     else if (node.type.name === "raw_block") parts.push(node.attrs.text);
     return !node.isAtom;
   });
-  // Several blocks in a cell stay apart as line breaks instead of being dropped.
+  // Several blocks in a cell stay apart as line breaks instead of being dropped. A cell is
+  // trimmed of any blank on reading, so blanks at its edges go out as entities.
   return parts
     .join("<br>")
     .replace(/\n/g, " ")
-    .replace(/\|/g, "\\|");
+    .replace(/\|/g, "\\|")
+    .replace(/^\s|\s$/gu, entity);
 }
 
 function writeTable(state: MarkdownWriter, table: Node): void {
@@ -467,8 +542,9 @@ const nodeWriters: Record<string, NodeWriter> = {
     state.oneLine = true;
     let content = state.capture(() => state.renderInline(node, false));
     state.oneLine = saved;
-    // A closing run of hashes after a space would be read as the heading's optional end marker.
-    content = content.replace(/(^|[ \t])(#+[ \t]*)$/, "$1\\$2");
+    // A closing run of hashes after a space would be read as the heading's optional end marker,
+    // and blanks at the start would be trimmed.
+    content = content.replace(/(^|[ \t])(#+[ \t]*)$/, "$1\\$2").replace(/^[ \t]/, entity);
     state.text(content, false);
     state.closeBlock(node);
   },
@@ -495,7 +571,12 @@ const nodeWriters: Record<string, NodeWriter> = {
     state.renderList(node, "  ", (i) => `${marker} ${node.child(i).attrs.checked ? "[x]" : "[ ]"} `);
   },
   list_item(state, node) {
-    state.renderContent(node);
+    // An item whose first line is blank ends there; a block after an empty first paragraph
+    // starts on the marker line instead.
+    const first = node.firstChild;
+    if (node.childCount > 1 && first?.type.name === "paragraph" && writesNothing(first))
+      node.forEach((child, _, i) => i > 0 && state.render(child, node, i));
+    else state.renderContent(node);
   },
   task_item(state, node) {
     state.renderContent(node);
@@ -515,9 +596,11 @@ const nodeWriters: Record<string, NodeWriter> = {
     if (title) tag += ` title="${htmlAttr(title)}"`;
     state.write(`${tag} style="max-width:${htmlAttr(width)}" />`);
   },
-  hard_break(state, node, parent, index) {
+  hard_break(state, _node, parent, index) {
+    // Left out when only further breaks or empty formulas follow: it would end the block in a
+    // lone backslash.
     for (let i = index + 1; i < parent.childCount; i++)
-      if (parent.child(i).type !== node.type) {
+      if (edgeChar(parent.child(i), false) !== "" && parent.child(i).type.name !== "hard_break") {
         state.write(state.oneLine ? "<br>" : "\\\n");
         return;
       }
@@ -529,6 +612,11 @@ const nodeWriters: Record<string, NodeWriter> = {
       state.write(`&#${text.charCodeAt(0)};`);
       text = text.slice(1);
     }
+    // Link text starting with a caret would read as a footnote reference.
+    if (text.startsWith("^") && state.lastChar() === "[") {
+      state.write("\\^");
+      text = text.slice(1);
+    }
     state.text(text, !state.inAutolink);
   },
   footnote_ref(state, node) {
@@ -536,9 +624,10 @@ const nodeWriters: Record<string, NodeWriter> = {
   },
   footnote_def(state, node) {
     state.write(`<fn-def data-id="${node.attrs.id}">\n`);
-    // The definition is read back as inline Markdown, so its text is escaped like any text; an
-    // empty definition keeps no blank line, which would end the HTML block early.
-    const text = state.esc(node.textContent.replace(/\s*\n\s*/g, " "));
+    // The definition is read back, trimmed, as inline Markdown, so its text is escaped like any
+    // text and blanks at its edges go out as entities; an empty definition keeps no blank line,
+    // which would end the HTML block early.
+    const text = state.esc(node.textContent.replace(/\s*\n\s*/g, " ")).replace(/^\s|\s$/gu, entity);
     if (text) state.text(text, false);
     state.ensureNewLine();
     state.write("</fn-def>");

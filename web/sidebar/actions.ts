@@ -166,7 +166,10 @@ export async function revealItem(path: string): Promise<void> {
 /** A click on an article: an automatic snapshot of the current document, then the article in the main panel. */
 export async function openArticle(path: string): Promise<void> {
   await useHistoryStore.getState().saveAuto();
-  usePanelStore.getState().openFile(path, titleOf(path));
+  const panels = usePanelStore.getState();
+  // Already in the main panel: opening it again would only drop its unsaved mark.
+  if (panels.panels[0]?.path === path) return panels.setFocusedPanel(0);
+  panels.openFile(path, titleOf(path));
 }
 
 export function openArticleInNewPanel(path: string): void {

@@ -1,13 +1,11 @@
 #include "config/config_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "core/clock.h"
+#include "core/files.h"
 #include "core/paths.h"
 #include "platform/known_folders.h"
 #include "vault/name_check.h"
@@ -17,27 +15,6 @@ namespace velmar::config {
 namespace {
 constexpr const char* kProductDir = "Velmar";
 constexpr const char* kConfigFile = "vaults.json";
-
-// Writes the whole text to a temporary file beside `target`, flushes it, then renames it over
-// `target`, so a crash mid-save leaves either the old file or the new one.
-bool write_file_atomically(const fs::path& target, const std::string& text) {
-  fs::path temp = target;
-  temp += ".tmp-" + std::to_string(core::now_nanos());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
-}
 }  // namespace
 
 namespace detail {
@@ -102,7 +79,7 @@ Result<void> save_config(const AppConfig& config) {
   std::error_code ec;
   fs::create_directories(*dir, ec);
   if (ec) return std::unexpected(std::string("config dir create failed"));
-  if (!write_file_atomically(*dir / kConfigFile, core::dump_pretty(to_json(config)))) {
+  if (!core::replace_file(*dir / kConfigFile, core::dump_pretty(to_json(config)))) {
     return std::unexpected(std::string("config save failed"));
   }
   return {};

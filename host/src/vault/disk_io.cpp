@@ -30,7 +30,8 @@ class Fd {
 };
 
 std::expected<void, int> write_with_flags(const fs::path& p, std::string_view data, int flags) {
-  Fd fd(open(p.c_str(), O_WRONLY | O_CLOEXEC | flags, 0666));
+  // Non-blocking: a FIFO under a document's name must fail, not hang the command thread.
+  Fd fd(open(p.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | flags, 0666));
   if (fd.get() < 0) return std::unexpected(errno);
   const char* at = data.data();
   std::size_t left = data.size();
@@ -49,7 +50,7 @@ std::expected<void, int> write_with_flags(const fs::path& p, std::string_view da
 }  // namespace
 
 std::expected<std::string, int> read_all(const fs::path& p) {
-  Fd fd(open(p.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return std::unexpected(errno);
   std::string out;
   char buf[65536];

@@ -37,6 +37,8 @@ Result<fs::path> free_candidate(const fs::path& root, const fs::path& folder, st
 Result<std::string> read_file(std::string_view root, std::string_view path) {
   auto target = check_vault_path(root, path);
   if (!target) return std::unexpected(target.error());
+  std::error_code ec;
+  if (!fs::is_regular_file(*target, ec)) return fail("read failed");
   auto text = read_all(*target);
   if (!text || !core::is_valid_utf8(*text)) return fail("read failed");
   return std::move(*text);

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <array>
 
 #include "core/paths.h"
@@ -33,6 +34,12 @@ std::optional<std::string> check_new_name(std::string_view name) {
 }
 
 std::string lower_case(std::string_view text) {
+  // Plain ASCII, the common case for file names, needs no Unicode tables.
+  if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out(text);
+    for (char& c : out) c = g_ascii_tolower(c);
+    return out;
+  }
   std::string valid = core::utf8_lossy(text);
   gchar* lower = g_utf8_strdown(valid.data(), static_cast<gssize>(valid.size()));
   std::string out = lower ? lower : valid;

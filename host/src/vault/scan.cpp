@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -36,11 +37,11 @@ struct EntryStat {
   std::int64_t created;  // the modification time when the file system keeps no birth time
 };
 
-// The entry's own attributes: links are never followed, so a link (to a file or a folder, inside
-// or outside the vault) is never listed.
-std::optional<EntryStat> stat_entry(const fs::path& full) {
+// The entry's own attributes, relative to its open folder: links are never followed, so a link
+// (to a file or a folder, inside or outside the vault) is never listed.
+std::optional<EntryStat> stat_entry(int dir_fd, const char* name) {
   struct statx sx {};
-  if (statx(AT_FDCWD, full.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MTIME | STATX_BTIME, &sx) != 0) {
+  if (statx(dir_fd, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MTIME | STATX_BTIME, &sx) != 0) {
     return std::nullopt;
   }
   Kind kind = S_ISDIR(sx.stx_mode) ? Kind::Folder : S_ISREG(sx.stx_mode) ? Kind::File : Kind::Other;
@@ -50,11 +51,35 @@ std::optional<EntryStat> stat_entry(const fs::path& full) {
 
 bool is_markdown_name(std::string_view name) { return name.size() > 3 && name.ends_with(".md"); }
 
-Result<std::vector<TreeNode>> list_folder(const fs::path& folder, int depth, std::size_t& counter) {
-  std::vector<TreeNode> nodes;
+// Opens a folder for listing; sub-folders are opened relative to their parent's descriptor so
+// that the kernel does not walk the whole path again for every entry.
+DIR* open_folder(int parent_fd, const char* name) {
+  int fd = openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  DIR* dir = fdopendir(fd);
+  if (!dir) close(fd);
+  return dir;
+}
+
+core::json make_node(std::string name, std::string path, bool is_dir, core::json children, const EntryStat& st) {
+  core::json node = core::json::object();
+  node.get_ref<core::json::object_t&>().reserve(6);  // one allocation per node instead of four
+  node["name"] = std::move(name);
+  node["path"] = std::move(path);
+  node["isDir"] = is_dir;
+  node["children"] = std::move(children);
+  node["modifiedAt"] = static_cast<std::uint64_t>(st.modified);
+  node["createdAt"] = static_cast<std::uint64_t>(st.created < 0 ? st.modified : st.created);
+  return node;
+}
+
+Result<core::json> list_folder(DIR* opened, const std::string& folder, int depth, std::size_t& counter) {
+  std::unique_ptr<DIR, DirCloser> dir(opened);
+  core::json nodes = core::json::array();
   if (depth >= kMaxScanDepth) return nodes;
-  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
   if (!dir) return std::unexpected(std::string("scan failed"));
+  int fd = dirfd(dir.get());
+  auto& list = nodes.get_ref<core::json::array_t&>();
   while (const dirent* entry = readdir(dir.get())) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
@@ -65,22 +90,21 @@ Result<std::vector<TreeNode>> list_folder(const fs::path& folder, int depth, std
       Kind listed = kind_of_type(entry->d_type);
       if (listed == Kind::Other || (listed == Kind::File && !is_markdown_name(name))) continue;
     }
-    fs::path full = folder / entry->d_name;
-    auto st = stat_entry(full);
+    auto st = stat_entry(fd, entry->d_name);
     if (!st || st->kind == Kind::Other) continue;
     if (st->kind == Kind::File && !is_markdown_name(name)) continue;
     if (st->modified < 0) continue;
-    TreeNode node;
-    node.name = core::utf8_lossy(name);
-    node.path = core::display_path(full);
-    node.isDir = st->kind == Kind::Folder;
-    node.modifiedAt = static_cast<std::uint64_t>(st->modified);
-    node.createdAt = static_cast<std::uint64_t>(st->created < 0 ? st->modified : st->created);
-    if (node.isDir) {
-      auto children = list_folder(full, depth + 1, counter);
-      if (children) node.children = std::move(*children);
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder).append(1, '/').append(name);
+    bool is_dir = st->kind == Kind::Folder;
+    core::json children;
+    if (is_dir) {
+      DIR* sub = depth + 1 < kMaxScanDepth ? open_folder(fd, entry->d_name) : nullptr;
+      auto listed = list_folder(sub, path, depth + 1, counter);
+      if (listed) children = std::move(*listed);
     }
-    nodes.push_back(std::move(node));
+    list.push_back(make_node(core::utf8_lossy(name), core::utf8_lossy(path), is_dir, std::move(children), *st));
     ++counter;
   }
   sort_nodes(nodes);
@@ -89,31 +113,33 @@ Result<std::vector<TreeNode>> list_folder(const fs::path& folder, int depth, std
 
 }  // namespace
 
-void sort_nodes(std::vector<TreeNode>& nodes) {
+void sort_nodes(core::json& nodes) {
   struct Keyed {
     std::string key;
-    TreeNode* node;
+    bool is_dir;
+    core::json* node;
   };
   std::vector<Keyed> keyed;
   keyed.reserve(nodes.size());
-  for (auto& n : nodes) keyed.push_back({lower_case(n.name), &n});
+  for (auto& n : nodes) keyed.push_back({lower_case(n["name"].get_ref<const std::string&>()), n["isDir"].get<bool>(), &n});
   // std::string compares as unsigned bytes (char_traits<char>::compare uses memcmp semantics).
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    if (a.node->isDir != b.node->isDir) return a.node->isDir;
+    if (a.is_dir != b.is_dir) return a.is_dir;
     return a.key < b.key;
   });
-  std::vector<TreeNode> sorted;
+  core::json::array_t sorted;
   sorted.reserve(nodes.size());
   for (auto& k : keyed) sorted.push_back(std::move(*k.node));
   nodes = std::move(sorted);
 }
 
-Result<std::vector<TreeNode>> list_tree(const fs::path& canonical_folder) {
+Result<core::json> list_tree(const fs::path& canonical_folder) {
   std::size_t counter = 0;
-  return list_folder(canonical_folder, 0, counter);
+  DIR* dir = open_folder(AT_FDCWD, canonical_folder.c_str());
+  return list_folder(dir, canonical_folder.native(), 0, counter);
 }
 
-Result<std::vector<TreeNode>> scan_vault(std::string_view path) {
+Result<core::json> scan_vault(std::string_view path) {
   auto config = config::load_config();
   if (!config) return std::unexpected(config.error());
   auto root = canonical_of(path);
@@ -124,19 +150,6 @@ Result<std::vector<TreeNode>> scan_vault(std::string_view path) {
   });
   if (!registered) return std::unexpected(std::string("access denied"));
   return list_tree(*root);
-}
-
-core::json to_json(const std::vector<TreeNode>& nodes) {
-  core::json out = core::json::array();
-  for (const auto& n : nodes) {
-    out.push_back({{"name", n.name},
-                   {"path", n.path},
-                   {"isDir", n.isDir},
-                   {"children", n.children ? to_json(*n.children) : core::json(nullptr)},
-                   {"modifiedAt", n.modifiedAt},
-                   {"createdAt", n.createdAt}});
-  }
-  return out;
 }
 
 }  // namespace velmar::vault

@@ -2,7 +2,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { serializeMarkdown } from "../../editor";
 import { getEditorViewByIdx } from "../../app/editorRegistry";
-import { PanelController, type PanelStatus } from "../../app/panelController";
+import { PanelController, setVaultJumpHandler, type PanelStatus } from "../../app/panelController";
+import { useSearchStore } from "../../app/stores/searchStore";
 import { clearSelfWrites } from "../../app/selfWriteGuard";
 import { usePanelStore, type PanelRecord } from "../../app/stores/panelStore";
 import { useVaultStore } from "../../app/stores/vaultStore";
@@ -141,5 +142,26 @@ describe("editor panel document life", () => {
     type("我");
     await c.reload();
     expect(text()).toBe("我一二");
+  });
+
+  it("carries out the find panel's pending jump once its own file has loaded", async () => {
+    installFakeHost({ read_file: () => "正文" });
+    const jumps: [string, number][] = [];
+    setVaultJumpHandler((_view, query, hitIndex) => jumps.push([query, hitIndex]));
+    try {
+      mount();
+      useSearchStore.getState().setPendingVaultJump({ filePath: "/v/other.md", query: "正", hitIndex: 0 });
+      open("/v/a.md");
+      await settle();
+      expect(jumps).toEqual([]);
+      useSearchStore.getState().setPendingVaultJump({ filePath: "/V/A.md", query: "文", hitIndex: 2 });
+      open("/v/b.md");
+      open("/v/a.md");
+      await settle();
+      expect(jumps).toEqual([["文", 2]]);
+      expect(useSearchStore.getState().pendingVaultJump).toBeNull();
+    } finally {
+      setVaultJumpHandler(null);
+    }
   });
 });

@@ -70,6 +70,7 @@ const exactForms: [string, Node, string][] = [
   ["number and parenthesis at block start", doc(p("1) 不是列表")), "1\\) 不是列表"],
   ["text after a hard break that would start a list", doc(p("a", br(), "- b")), "a\\\n\\- b"],
   ["leading spaces", doc(p("    缩进")), "&#32;   缩进"],
+  ["ideographic indent", doc(p("　　首行缩进。"), p("　　第二段。")), "　　首行缩进。\n\n　　第二段。"],
   ["tag-like text", doc(p("a <b> c &amp; d")), "a \\<b> c \\&amp; d"],
   ["two bullet lists in a row", doc(ul(li(p("a"))), ul(li(p("b")))), "* a\n\n\n- b"],
   ["two task lists in a row", doc(tasks(task(false, p("a"))), tasks(task(true, p("b")))), "- [ ] a\n\n\n* [x] b"],
@@ -110,6 +111,7 @@ describe("reading", () => {
     ["a list with an unmarked item stays a bullet list", "- [ ] a\n- b", "* \\[ \\] a\n\n* b"],
     ["ordered lists never become task lists", "1. [ ] a", "1. \\[ \\] a"],
     ["an unmarked nested item keeps the outer list a bullet list", "- [ ] a\n  - b", "* \\[ \\] a\n\n  * b"],
+    ["cells beyond the header become further columns", "| a | b |\n|---|:-:|\n| 1 | 2 | 3 \\| x | 4 |\n| 5 |", "| a | b |  |  |\n| --- | :---: | --- | --- |\n| 1 | 2 | 3 \\| x | 4 |\n| 5 |  |  |  |"],
     ["left alignment reads as none", "| a |\n|:--|\n| 1 |", "| a |\n| --- |\n| 1 |"],
     ["a line break inside a paragraph is a space", "中文\n写作", "中文 写作"],
     ["indented code becomes a fence", "    x = 1", "```\nx = 1\n```"],
@@ -128,6 +130,7 @@ describe("reading", () => {
     ["unused definitions are kept", "[x]: /a\n\n正文", "[x]: /a\n\n正文"],
     ["Chinese paths stay readable", "![](图片/猫.png)", "![](图片/猫.png)"],
     ["Chinese link targets stay readable", "[维基](https://zh.wikipedia.org/wiki/中文)", "[维基](https://zh.wikipedia.org/wiki/中文)"],
+    ["a rule at the start is no front matter", "---\n\n正文\n\n---", "---\n\n正文\n\n---"],
     ["HTML comments are kept", "<!-- 草稿\n\n备注 -->\n\n正文", "<!-- 草稿\n\n备注 -->\n\n正文"],
   ])("%s", (_name, markdown, written) => {
     const once = serializeMarkdown(parseMarkdown(markdown));

@@ -12,6 +12,7 @@ import {
   deleteItem,
   enterVault,
   moveItem,
+  openArticle,
 } from "../../sidebar/actions";
 import { useRenameStore } from "../../sidebar/renameState";
 import { ROOT, installFakeVault, type FakeVault } from "./fakeVault";
@@ -246,5 +247,19 @@ describe("opening vaults", () => {
     expect(useVaultStore.getState().current).toMatchObject({ path: ROOT, name: "笔记" });
     expect(useVaultStore.getState().current!.kind).toBeUndefined();
     expect(slot0()!.path).toBe(p("随笔.md"));
+  });
+});
+
+describe("opening an article", () => {
+  it.each([
+    ["another document replaces the main panel and records the session", "随笔.md", true],
+    ["the document already in the main panel keeps its unsaved mark", "草稿/第一章.md", false],
+  ])("%s", async (_label, rel, recorded) => {
+    usePanelStore.getState().openFile(p("草稿/第一章.md"), "第一章", false);
+    usePanelStore.getState().setDirty(true, 0);
+    await openArticle(p(rel));
+    expect(slot0()!.path).toBe(p(rel));
+    expect(slot0()!.isDirty).toBe(!recorded);
+    expect(fake.host.callsOf("save_last_session").length).toBe(recorded ? 1 : 0);
   });
 });

@@ -16,8 +16,8 @@ json bytes_to_json(const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 void register_vault_commands(Router& router, HostContext&) {
-  router.add_sync("scan_vault", {string_arg("path")}, [](const Args& a) {
-    return answer(vault::scan_vault(a.str("path")), [](const auto& nodes) { return vault::to_json(nodes); });
+  router.add_sync("scan_vault", {string_arg("path")}, [](const Args& a) -> CommandResult {
+    return vault::scan_vault(a.str("path"));  // a large tree: moved out, never copied
   });
   router.add_sync("read_file", {string_arg("vaultRoot"), string_arg("path")},
                   [](const Args& a) { return answer(vault::read_file(a.str("vaultRoot"), a.str("path"))); });

@@ -188,9 +188,14 @@ void AppShell::create_window() {
                      gtk_main_quit();
                    }),
                    this);
-  g_signal_connect_after(window_, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+  // Moves arrive as configure events, size changes once the window has its new allocation.
+  g_signal_connect(window_, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     static_cast<AppShell*>(self)->window_configured();
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect_after(window_, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer self) {
                            static_cast<AppShell*>(self)->window_configured();
-                           return FALSE;
                          }),
                          this);
 

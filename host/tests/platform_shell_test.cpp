@@ -1,0 +1,177 @@
+// The shell's plain rules: what it serves to the page, dialog options, and the single-instance
+// hand-over.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/dialog_options.h"
+#include "platform/page_resources.h"
+#include "platform/single_instance.h"
+#include "test_support.h"
+
+namespace velmar::testing {
+namespace {
+
+TEST(PageResources, ContentTypes) {
+  std::pair<const char*, const char*> cases[] = {
+      {"/index.html", "text/html"},          {"/assets/index-1a.js", "text/javascript"},
+      {"/assets/x.CSS", "text/css"},         {"/fonts/a.woff2", "font/woff2"},
+      {"/third-party-licenses.json", "application/json"}, {"/x.svg", "image/svg+xml"},
+      {"/noext", "application/octet-stream"}, {"/dir.d/file", "application/octet-stream"},
+  };
+  for (auto [path, type] : cases) EXPECT_EQ(platform::mime_type_for(path), type) << path;
+}
+
+TEST(PageResources, LocalImagesOnly) {
+  struct Case {
+    std::string url;
+    std::expected<std::string, std::string> expected;
+  } cases[] = {
+      {"velmar-asset://localhost/%2Fhome%2Fa%2F%E5%9B%BE.png", "/home/a/图.png"},
+      {"velmar-asset://localhost/%2Fv%2Fa%20b.JPEG?v=2#x", "/v/a b.JPEG"},
+      {"velmar-asset://localhost/%2Fv%2Fnotes.md", std::unexpected("not an image file")},
+      {"velmar-asset://localhost/%2Fv%2Fpng", std::unexpected("not an image file")},
+      {"velmar-asset://localhost/%2Fv%2Fx.png%00.txt", std::unexpected("bad image url")},
+      {"velmar-asset://localhost/relative%2Fx.png", std::unexpected("bad image url")},
+      {"velmar-asset://evil/%2Fx.png", std::unexpected("bad image url")},
+      {"file:///x.png", std::unexpected("bad image url")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::local_image_path(c.url), c.expected) << c.url;
+}
+
+TEST(PageResources, PolicyGoesFirstIntoTheHead) {
+  std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                     std::string(platform::content_security_policy()) + "\">";
+  std::pair<std::string, std::string> cases[] = {
+      {"<html><head><script src=a.js></script></head>", "<html><head>" + meta + "<script src=a.js></script></head>"},
+      {"<HTML><HEAD lang=x><title>t</title>", "<HTML><HEAD lang=x>" + meta + "<title>t</title>"},
+      {"<header></header><head>", "<header></header><head>" + meta},
+      {"<p>no head</p>", meta + "<p>no head</p>"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(platform::with_security_policy(in), out) << in;
+  EXPECT_NE(platform::content_security_policy().find("script-src 'self' 'wasm-unsafe-eval'"), std::string::npos);
+}
+
+TEST(PageResources, ExtensionGlobIgnoresCase) {
+  EXPECT_EQ(platform::extension_glob("md"), "*.[mM][dD]");
+  EXPECT_EQ(platform::extension_glob("mp3"), "*.[mM][pP]3");
+  EXPECT_EQ(platform::extension_glob("a*"), "*.[aA]\\*");
+}
+
+TEST(DialogOptions, DecodesTheDialogArguments) {
+  auto all = platform::decode_dialog_options(
+      json{{"directory", true}, {"multiple", false}, {"title", "选择"}, {"defaultPath", "/v"},
+           {"filters", json::array({json{{"name", "Markdown"}, {"extensions", json::array({"md", "markdown"})}}})}},
+      "shell:dialog_open");
+  ASSERT_TRUE(all) << all.error();
+  EXPECT_TRUE(all->directory);
+  EXPECT_EQ(all->title, "选择");
+  EXPECT_EQ(all->defaultPath, "/v");
+  ASSERT_EQ(all->filters.size(), 1u);
+  EXPECT_EQ(all->filters[0].extensions, (std::vector<std::string>{"md", "markdown"}));
+
+  auto none = platform::decode_dialog_options(json::object(), "shell:dialog_open");
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->directory || none->multiple || none->title || none->defaultPath);
+
+  std::pair<json, std::string> bad[] = {
+      {json{{"directory", "yes"}}, "invalid args `directory` for command `shell:dialog_save`: invalid type: string \"yes\", expected a boolean"},
+      {json{{"filters", json::array({json{{"name", "x"}}})}}, "invalid args `filters` for command `shell:dialog_save`: missing field `extensions`"},
+      {json{{"filters", json::array({json{{"name", "x"}, {"extensions", json::array({1})}}})}}, "invalid args `filters` for command `shell:dialog_save`: invalid type: integer `1`, expected a string"},
+  };
+  for (const auto& [args, error] : bad) {
+    auto r = platform::decode_dialog_options(args, "shell:dialog_save");
+    ASSERT_FALSE(r) << args.dump();
+    EXPECT_EQ(r.error(), error);
+  }
+}
+
+TEST(SingleInstance, HandoverFramingIsByteExact) {
+  platform::Handover h{{"velmar", "", "a b.md", std::string("\xff\xfe.md", 5)}, "/home/\xe4\xb8\xad"};
+  auto decoded = platform::decode_handover(platform::encode_handover(h));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->argv, h.argv);
+  EXPECT_EQ(decoded->cwd, h.cwd);
+  EXPECT_FALSE(platform::decode_handover(""));
+  EXPECT_FALSE(platform::decode_handover(std::string("cwd\0arg", 7)));
+}
+
+// Collects hand-overs delivered on the listener thread.
+struct Inbox {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<platform::Handover> items;
+  void put(platform::Handover h) {
+    std::lock_guard lock(mutex);
+    items.push_back(std::move(h));
+    arrived.notify_all();
+  }
+};
+
+TEST(SingleInstance, SecondStartHandsOverToTheFirst) {
+  TempDir dir;
+  auto first = platform::claim_instance(dir.path(), {{"velmar"}, "/"});
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(*first);
+  Inbox inbox;
+  (*first)->start([&](platform::Handover h) { inbox.put(std::move(h)); });
+
+  auto second = platform::claim_instance(dir.path(), {{"velmar", "notes.md"}, "/work"});
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_FALSE(*second);  // handed over; the running one has confirmed it
+  std::lock_guard lock(inbox.mutex);
+  ASSERT_EQ(inbox.items.size(), 1u);
+  EXPECT_EQ(inbox.items[0].argv, (std::vector<std::string>{"velmar", "notes.md"}));
+  EXPECT_EQ(inbox.items[0].cwd, "/work");
+}
+
+TEST(SingleInstance, SocketOfAnEndedInstanceDoesNotBlockTheNextStart) {
+  TempDir dir;
+  {
+    // What a crash leaves: a bound socket file that nobody listens on.
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string p = (dir / "instance.sock").string();
+    std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+  }
+  auto claim = platform::claim_instance(dir.path(), {{"velmar"}, "/"});
+  ASSERT_TRUE(claim) << claim.error();
+  EXPECT_TRUE(*claim);
+  claim->reset();  // the ending instance releases everything: the next start runs too
+  EXPECT_FALSE(fs::exists(dir / "instance.sock"));
+  auto next = platform::claim_instance(dir.path(), {{"velmar"}, "/"});
+  ASSERT_TRUE(next) << next.error();
+  EXPECT_TRUE(*next);
+}
+
+TEST(SingleInstance, RuntimeFolderMustBePrivate) {
+  TempDir runtime;
+  fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  std::string saved_value = saved ? saved : "";
+  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  auto dir = platform::instance_dir();
+  ASSERT_TRUE(dir) << dir.error();
+  EXPECT_EQ(*dir, runtime / "velmar");
+  struct stat st{};
+  ASSERT_EQ(stat(dir->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // Someone opened our folder to others: it is not used.
+  chmod(dir->c_str(), 0755);
+  auto refused = platform::instance_dir();
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("not a private folder"), std::string::npos);
+  if (saved) setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
+}
+
+}  // namespace
+}  // namespace velmar::testing
