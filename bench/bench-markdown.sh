@@ -2,4 +2,4 @@
 # parseMarkdown and serializeMarkdown against markdown-it's parse on a generated 1 MB document.
 set -euo pipefail
 cd "$(dirname "$0")/../web"
-node --expose-gc ../bench/markdown-bench.mjs
+node ../bench/markdown-bench.mjs

@@ -73,19 +73,21 @@ function generate() {
 }
 
 /**
- * Runs the candidates in turn, round after round, and keeps each one's fastest time: on a busy
- * machine, interleaving spreads the load over all of them and the minimum is the least disturbed.
+ * Runs each candidate in blocks of consecutive runs, the blocks of all candidates taking turns,
+ * and keeps each one's fastest run. Within a block the collector mostly charges a candidate for
+ * its own garbage; taking turns spreads a busy machine's load over all of them.
  */
-function fastest(candidates, rounds = 15, warmup = 3) {
+function fastest(candidates, passes = 6, runsPerBlock = 5) {
   const best = candidates.map(() => Infinity);
-  for (let round = 0; round < warmup + rounds; round++) {
+  for (let pass = 0; pass < passes; pass++) {
     candidates.forEach((fn, i) => {
-      // Collect the previous run's garbage first, so that no candidate pays for another's.
-      globalThis.gc?.();
-      const start = performance.now();
-      fn();
-      const elapsed = performance.now() - start;
-      if (round >= warmup) best[i] = Math.min(best[i], elapsed);
+      for (let run = 0; run < runsPerBlock; run++) {
+        const start = performance.now();
+        fn();
+        const elapsed = performance.now() - start;
+        // The first pass only warms up.
+        if (pass > 0) best[i] = Math.min(best[i], elapsed);
+      }
     });
   }
   return best;
@@ -120,7 +122,7 @@ try {
 
   const kb = (Buffer.byteLength(text) / 1024).toFixed(0);
   console.log(`document: ${kb} KB, ${doc.childCount} top-level blocks`);
-  console.log(`markdown-it parse   ${tRef.toFixed(1)} ms (reference; fastest of 15 interleaved rounds each)`);
+  console.log(`markdown-it parse   ${tRef.toFixed(1)} ms (reference; fastest of 25 runs each, in alternating blocks)`);
   console.log(`parseMarkdown       ${tParse.toFixed(1)} ms  ratio ${parseRatio.toFixed(2)}  (target <= ${PARSE_TARGET})`);
   console.log(`serializeMarkdown   ${tSerialize.toFixed(1)} ms  ratio ${serializeRatio.toFixed(2)}  (target <= ${SERIALIZE_TARGET})`);
   const met = parseRatio <= PARSE_TARGET && serializeRatio <= SERIALIZE_TARGET;

@@ -10,7 +10,7 @@ import { documentSchema, widthFromStyle } from "./schema";
 
 type BlockRule = (state: StateBlock, startLine: number, endLine: number, silent: boolean) => boolean;
 
-/** The markdown-it instance behind `parseMarkdown`; exported for the benchmark's reference run. */
+/** The markdown-it instance behind `parseMarkdown`; the writer and the image view share its link normalisation. */
 export const markdownTokenizer: MarkdownIt = new MarkdownIt("default", {
   html: true,
   linkify: false,
@@ -376,30 +376,31 @@ function replaceInlineHtml(state: StateCore, children: Token[]): Token[] {
 
 function htmlInlineMarks(state: StateCore): void {
   const tokens = state.tokens;
-  let changed = false;
-  const out: Token[] = [];
+  // Built only once a block is replaced; until then the tokens stay where they are.
+  let out: Token[] | null = null;
   for (let i = 0; i < tokens.length; i++) {
     const token = tokens[i];
-    if (token.type === "html_block") {
-      changed = true;
-      out.push(...replaceHtmlBlock(state, token));
-      continue;
-    }
+    const start = i;
+    let replacement: Token[] | null = null;
+    if (token.type === "html_block") replacement = replaceHtmlBlock(state, token);
     // Written on one line, a definition or table of contents is a paragraph of inline HTML.
-    if (token.type === "paragraph_open" && tokens[i + 2]?.type === "paragraph_close") {
+    else if (token.type === "paragraph_open" && tokens[i + 2]?.type === "paragraph_close") {
       const content = tokens[i + 1].content;
       if (content.startsWith("<") && (FOOTNOTE_DEF.test(content) || TOC.test(content))) {
-        changed = true;
-        out.push(...replaceHtmlBlock(state, tokens[i + 1]));
+        replacement = replaceHtmlBlock(state, tokens[i + 1]);
         i += 2;
-        continue;
       }
+    }
+    if (replacement) {
+      out ??= tokens.slice(0, start);
+      out.push(...replacement);
+      continue;
     }
     if (token.type === "inline" && token.children?.some((child) => child.type === "html_inline" || child.type === "image"))
       token.children = replaceInlineHtml(state, token.children);
-    out.push(token);
+    out?.push(token);
   }
-  if (changed) state.tokens = out;
+  if (out) state.tokens = out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -442,8 +443,9 @@ function footnoteRef(state: StateInline, silent: boolean): boolean {
 // Tokens to document nodes.
 
 function cellAlignment(token: Token): { alignment: string | null } {
-  const found = /text-align\s*:\s*(left|center|right)/.exec(token.attrGet("style") ?? "");
-  return { alignment: found ? found[1] : null };
+  // markdown-it writes the alignment as exactly `text-align:X`.
+  const style = token.attrGet("style");
+  return { alignment: style?.startsWith("text-align:") ? style.slice(11) : null };
 }
 
 const parser = new MarkdownParser(documentSchema, markdownTokenizer, {

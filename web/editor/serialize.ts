@@ -3,10 +3,10 @@ import { TableMap } from "prosemirror-tables";
 import { markdownTokenizer } from "./parse";
 
 // The writer follows prosemirror-markdown's serializer rule for rule, but keeps its output as a
-// list of pieces plus the last characters written: the stock state inspects and re-slices the
+// list of pieces and looks back only at the last of them: the stock state inspects and re-slices the
 // whole output string while writing, which grows super-linearly with the document.
 
-/** How many of the last characters written are kept for looking back. */
+/** How far back the writer looks to tell whether an exclamation mark is escaped. */
 const TAIL = 32;
 
 type NodeWriter = (state: MarkdownWriter, node: Node, parent: Node, index: number) => void;
@@ -23,7 +23,6 @@ const { isPunctChar, isWhiteSpace, isMdAsciiPunct } = markdownTokenizer.utils;
 
 export class MarkdownWriter {
   private pieces: string[] = [];
-  private tail = "";
   delim = "";
   closed: Node | null = null;
   inAutolink: boolean | undefined = undefined;
@@ -46,21 +45,26 @@ export class MarkdownWriter {
   }
 
   private put(text: string): void {
-    if (!text) return;
-    this.pieces.push(text);
-    this.tail = text.length >= TAIL ? text.slice(-TAIL) : (this.tail + text).slice(-TAIL);
+    if (text) this.pieces.push(text);
   }
 
-  /** The last character written, empty at the very start. */
+  /** The last character written, empty at the very start. Pieces are never empty. */
   lastChar(): string {
-    return this.tail.slice(-1);
+    const last = this.pieces[this.pieces.length - 1];
+    return last === undefined ? "" : last[last.length - 1];
+  }
+
+  /** Up to `count` of the last characters written. */
+  private recent(count: number): string {
+    let text = "";
+    for (let i = this.pieces.length - 1; i >= 0 && text.length < count; i--) text = this.pieces[i] + text;
+    return text.slice(-count);
   }
 
   /** Runs `render` against a fresh output and returns what it wrote. */
   capture(render: () => void): string {
-    const saved = { pieces: this.pieces, tail: this.tail, delim: this.delim, closed: this.closed };
+    const saved = { pieces: this.pieces, delim: this.delim, closed: this.closed };
     this.pieces = [];
-    this.tail = "";
     this.delim = "";
     this.closed = null;
     try {
@@ -91,7 +95,8 @@ export class MarkdownWriter {
   }
 
   atBlank(): boolean {
-    return this.tail === "" || this.tail.endsWith("\n");
+    const last = this.lastChar();
+    return last === "" || last === "\n";
   }
 
   ensureNewLine(): void {
@@ -109,18 +114,25 @@ export class MarkdownWriter {
   }
 
   text(text: string, escape = true): void {
+    if (!text.includes("\n")) {
+      this.line(text, escape);
+      return;
+    }
     const lines = text.split("\n");
     for (let i = 0; i < lines.length; i++) {
-      this.write();
-      // An exclamation mark right before a link would turn it into an image.
-      if (!escape && lines[i][0] === "[" && /(^|[^\\])(\\\\)*!$/.test(this.tail)) {
-        const last = this.pieces.length - 1;
-        this.pieces[last] = this.pieces[last].slice(0, -1) + "\\!";
-        this.tail = this.pieces[last].slice(-TAIL);
-      }
-      this.put(escape ? this.esc(lines[i], this.atBlockStart) : lines[i]);
+      this.line(lines[i], escape);
       if (i !== lines.length - 1) this.put("\n");
     }
+  }
+
+  private line(line: string, escape: boolean): void {
+    this.write();
+    // An exclamation mark right before a link would turn it into an image.
+    if (!escape && line[0] === "[" && this.lastChar() === "!" && /(^|[^\\])(\\\\)*!$/.test(this.recent(TAIL))) {
+      const last = this.pieces.length - 1;
+      this.pieces[last] = this.pieces[last].slice(0, -1) + "\\!";
+    }
+    this.put(escape ? this.esc(line, this.atBlockStart) : line);
   }
 
   render(node: Node, parent: Node, index: number): void {
@@ -256,10 +268,9 @@ export class MarkdownWriter {
     this.atBlockStart = false;
     // Blanks at the end of a block are trimmed on reading; the last one goes out as an entity.
     const last = this.pieces.length - 1;
-    if (last >= start && /[ \t]$/.test(this.tail) && parent.isTextblock && !parent.type.spec.code) {
-      this.pieces[last] = this.pieces[last].slice(0, -1) + entity(this.pieces[last].slice(-1));
-      this.tail = this.pieces[last].slice(-2);
-    }
+    const blank = this.lastChar();
+    if (last >= start && (blank === " " || blank === "\t") && parent.isTextblock && !parent.type.spec.code)
+      this.pieces[last] = this.pieces[last].slice(0, -1) + entity(blank);
   }
 
   renderList(node: Node, delim: string, firstDelim: (index: number) => string): void {
@@ -277,7 +288,7 @@ export class MarkdownWriter {
     str = str.replace(/[`*\\~[\]_$]|&(?=#?[a-zA-Z0-9]+;)|<(?=[a-zA-Z/!?])/g, (m, i: number) =>
       m === "_" && i > 0 && i + 1 < str.length && /\w/.test(str[i - 1]) && /\w/.test(str[i + 1]) ? m : "\\" + m,
     );
-    if (startOfLine) {
+    if (startOfLine && /^[\s+\-*>#=\d]/.test(str)) {
       str = str
         .replace(/^(\+[ ]|[-*>])/, "\\$&")
         .replace(/^(\s*)(#{1,6})(\s|$)/, "$1\\$2$3")
