@@ -173,6 +173,51 @@ TEST(SearchVaultCommand, AnswersFilesRelativeToTheCanonicalRoot) {
             "{\"id\":1,\"ok\":" + core::dump_compact(expected) + "}");
 }
 
+TEST(SearchVaultCommand, ManyFilesKeepWalkOrderAndSkipRules) {
+  // Enough files that several threads share the work; hits, misses and skipped files interleave.
+  TempDir vault;
+  for (int i = 0; i < 300; ++i) {
+    const std::string dir = "d" + std::to_string(i % 7) + "/s" + std::to_string(i % 3) + "/";
+    std::string text;
+    switch (i % 5) {
+      case 0: text = "no match\n"; break;
+      case 1: text = std::string("key\0", 4); break;  // binary
+      case 2: text = "key \xFF\n"; break;            // not UTF-8
+      default: text = std::string(static_cast<std::size_t>(i % 11), '\n') + "a key, key\n" + std::to_string(i) + " key\n";
+    }
+    vault.write(dir + "n" + std::to_string(i) + ".md", text);
+  }
+  vault.write(".hidden/key.md", "key\n");
+  vault.write("d0/key.markdown", "key\n");
+
+  // The same answer built one file at a time in walk order, as a tree of values.
+  auto pattern = compile_pattern("key", true, false);
+  const auto root = fs::canonical(vault.path());
+  json expected = json::array();
+  std::string text;
+  FileMatches m;
+  for (const auto& file : collect_markdown_files(root)) {
+    ASSERT_TRUE(read_whole_file(file, text));
+    if (!search_text(*pattern, text, m) || m.lines.empty()) continue;
+    json hits = json::array();
+    for (const auto& line : m.lines) {
+      json ranges = json::array();
+      for (std::uint32_t k = 0; k < line.range_count; ++k) {
+        const auto& r = m.ranges[line.first_range + k];
+        ranges.push_back({{"start", r.start}, {"end", r.end}});
+      }
+      hits.push_back({{"line_num", line.line_num}, {"line_text", line.line_text}, {"ranges", ranges}});
+    }
+    expected.push_back({{"file", fs::relative(file, root).string()}, {"hits", hits}});
+  }
+  ASSERT_EQ(expected.size(), 120u);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    auto answer = search_vault(vault.path().string(), "key", true, false);
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    ASSERT_EQ(*answer, core::dump_compact(expected)) << "attempt " << attempt;
+  }
+}
+
 TEST(SearchVaultCommand, RootErrorsAndEmptyAnswers) {
   TempDir vault;
   vault.write("a.md", "text\n");

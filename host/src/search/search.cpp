@@ -1,8 +1,12 @@
 #include "search/search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "core/json.h"
 #include "core/paths.h"
@@ -91,24 +95,6 @@ bool search_text(const Pattern& pattern, std::string_view text, FileMatches& out
   return true;
 }
 
-std::expected<void, std::string> search_vault(const std::string& vault_root, std::string_view query,
-                                              bool case_sensitive, bool regex, HitSink& sink) {
-  auto pattern = compile_pattern(query, case_sensitive, regex);
-  if (!pattern) return std::unexpected(pattern.error());
-  auto root = resolve_vault_root(vault_root);
-  if (!root) return std::unexpected(root.error());
-  const std::size_t prefix = root->native().size() + (root->native().ends_with('/') ? 0 : 1);
-  std::string buffer;
-  FileMatches matches;
-  for (const auto& file : collect_markdown_files(*root)) {
-    if (!read_whole_file(file, buffer)) continue;
-    if (!search_text(*pattern, buffer, matches) || matches.lines.empty()) continue;
-    std::string_view relative = std::string_view(file.native()).substr(prefix);
-    sink.file(core::utf8_lossy(relative), matches.lines, matches.ranges);
-  }
-  return {};
-}
-
 namespace {
 
 void put(std::string& out, std::string_view s) { out.append(s); }
@@ -147,46 +133,141 @@ void put_number(std::string& out, std::uint64_t n) {
   put(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
 }
 
+// One file's entry of the answer: {"file":...,"hits":[...]}.
+void put_file(std::string& out, std::string_view relative_path, const FileMatches& matches) {
+  put(out, "{\"file\":");
+  put_json_string(out, relative_path);
+  put(out, ",\"hits\":[");
+  for (std::size_t i = 0; i < matches.lines.size(); ++i) {
+    const auto& line = matches.lines[i];
+    if (i) out.push_back(',');
+    put(out, "{\"line_num\":");
+    put_number(out, line.line_num);
+    put(out, ",\"line_text\":");
+    put_json_string(out, line.line_text);
+    put(out, ",\"ranges\":[");
+    for (std::uint32_t k = 0; k < line.range_count; ++k) {
+      const auto& r = matches.ranges[line.first_range + k];
+      put(out, k ? ",{\"start\":" : "{\"start\":");
+      put_number(out, r.start);
+      put(out, ",\"end\":");
+      put_number(out, r.end);
+      out.push_back('}');
+    }
+    put(out, "]}");
+  }
+  put(out, "]}");
+}
+
+// Files are handed out in runs of consecutive files; each run's entries are written into a piece
+// of text of their own, and the pieces are joined in walk order as soon as all earlier ones are in.
+constexpr std::size_t kFilesPerRun = 16;
+constexpr unsigned kMaxThreads = 4;
+
+class ParallelSearch {
+ public:
+  ParallelSearch(const std::vector<fs::path>& files, std::size_t prefix, std::string& out)
+      : files_(files), prefix_(prefix), out_(out), pieces_((files.size() + kFilesPerRun - 1) / kFilesPerRun) {}
+
+  std::size_t runs() const { return pieces_.size(); }
+
+  // Searches runs until none is left or another thread failed.
+  void work(const Pattern& pattern) {
+    try {
+      std::string buffer;
+      FileMatches matches;
+      std::string piece;
+      for (std::size_t run = next_run_++; run < pieces_.size() && !failed_; run = next_run_++) {
+        piece.clear();
+        const std::size_t end = std::min(files_.size(), (run + 1) * kFilesPerRun);
+        for (std::size_t i = run * kFilesPerRun; i < end; ++i) {
+          const auto& file = files_[i];
+          if (!read_whole_file(file, buffer)) continue;
+          if (!search_text(pattern, buffer, matches) || matches.lines.empty()) continue;
+          if (!piece.empty()) piece.push_back(',');
+          put_file(piece, core::utf8_lossy(std::string_view(file.native()).substr(prefix_)), matches);
+        }
+        hand_in(run, piece);
+      }
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+      failed_ = true;
+    }
+  }
+
+  // Rethrows what a worker thread ran into (running out of memory, say), as a single thread would.
+  void rethrow_failure() const {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  // Joins the run's piece at once when all earlier runs are in (the piece keeps its storage for
+  // the next run), otherwise keeps it until they are.
+  void hand_in(std::size_t run, std::string& piece) {
+    std::lock_guard lock(mutex_);
+    if (run == joined_) {
+      join(piece);
+      ++joined_;
+    } else {
+      pieces_[run] = std::move(piece);
+      done_[run] = true;
+    }
+    for (; joined_ < pieces_.size() && done_[joined_]; ++joined_) {
+      join(pieces_[joined_]);
+      std::string().swap(pieces_[joined_]);
+    }
+  }
+
+  void join(const std::string& piece) {
+    if (piece.empty()) return;
+    if (out_.size() > 1) out_.push_back(',');
+    out_.append(piece);
+  }
+
+  const std::vector<fs::path>& files_;
+  const std::size_t prefix_;
+  std::string& out_;
+  std::atomic<std::size_t> next_run_{0};
+  std::atomic<bool> failed_{false};
+  std::mutex mutex_;
+  std::vector<std::string> pieces_;
+  std::vector<bool> done_ = std::vector<bool>(pieces_.size());
+  std::size_t joined_ = 0;
+  std::exception_ptr failure_;
+};
+
 }  // namespace
 
-// Reserving address space costs nothing until pages are touched, and spares a large answer the
-// copies of growing step by step.
-JsonHitWriter::JsonHitWriter() {
-  core::reserve_large_text(out_, std::size_t{256} << 20);
-  out_.push_back('[');
-}
-
-void JsonHitWriter::file(std::string_view relative_path, std::span<const LineHitView> lines,
-                         std::span<const HitRange> ranges) {
-  if (!first_) out_.push_back(',');
-  first_ = false;
-  put(out_, "{\"file\":");
-  put_json_string(out_, relative_path);
-  put(out_, ",\"hits\":[");
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto& line = lines[i];
-    if (i) out_.push_back(',');
-    put(out_, "{\"line_num\":");
-    put_number(out_, line.line_num);
-    put(out_, ",\"line_text\":");
-    put_json_string(out_, line.line_text);
-    put(out_, ",\"ranges\":[");
-    for (std::uint32_t k = 0; k < line.range_count; ++k) {
-      const auto& r = ranges[line.first_range + k];
-      put(out_, k ? ",{\"start\":" : "{\"start\":");
-      put_number(out_, r.start);
-      put(out_, ",\"end\":");
-      put_number(out_, r.end);
-      out_.push_back('}');
+std::expected<std::string, std::string> search_vault(const std::string& vault_root, std::string_view query,
+                                                     bool case_sensitive, bool regex) {
+  auto pattern = compile_pattern(query, case_sensitive, regex);
+  if (!pattern) return std::unexpected(pattern.error());
+  auto root = resolve_vault_root(vault_root);
+  if (!root) return std::unexpected(root.error());
+  const std::size_t prefix = root->native().size() + (root->native().ends_with('/') ? 0 : 1);
+  const auto files = collect_markdown_files(*root);
+  // Reserving address space costs nothing until pages are touched, and spares a large answer the
+  // copies of growing step by step.
+  std::string out;
+  core::reserve_large_text(out, std::size_t{256} << 20);
+  out.push_back('[');
+  ParallelSearch search(files, prefix, out);
+  const auto threads = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), kMaxThreads, search.runs()});
+  {
+    // Each thread gets its own compiled pattern: threads sharing one would contend for its cache.
+    std::vector<Pattern> patterns;
+    patterns.reserve(threads);  // the threads hold references into it
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+      patterns.push_back(*compile_pattern(query, case_sensitive, regex));
+      workers.emplace_back([&search, &p = patterns.back()] { search.work(p); });
     }
-    put(out_, "]}");
+    search.work(*pattern);
   }
-  put(out_, "]}");
-}
-
-std::string JsonHitWriter::finish() {
-  out_.push_back(']');
-  return std::move(out_);
+  search.rethrow_failure();
+  out.push_back(']');
+  return out;
 }
 
 }  // namespace velmar::search

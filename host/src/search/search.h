@@ -1,10 +1,9 @@
 #pragma once
 // Vault search: every line of every Markdown file that matches, with match offsets in UTF-16
-// code units. Answers can be very large, so hits are handed to a sink file by file as views into
-// reused buffers instead of being copied.
+// code units. Answers can be very large, so hits are kept as views into reused buffers and written
+// straight out as JSON text.
 #include <cstdint>
 #include <expected>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,14 +24,6 @@ struct LineHitView {
   std::uint32_t range_count;
 };
 
-// Receives each file that has hits, in walk order. The views are valid only during the call.
-class HitSink {
- public:
-  virtual ~HitSink() = default;
-  virtual void file(std::string_view relative_path, std::span<const LineHitView> lines,
-                    std::span<const HitRange> ranges) = 0;
-};
-
 // Finds the matching lines of one file's text. Clears and fills `lines` and `ranges`; gives false
 // (and no hits) when the text is binary or not UTF-8.
 struct FileMatches {
@@ -41,24 +32,13 @@ struct FileMatches {
 };
 bool search_text(const Pattern& pattern, std::string_view text, FileMatches& out);
 
-// The whole command: pattern, root, walk, search. Errors: the engine's message, "invalid vault".
-std::expected<void, std::string> search_vault(const std::string& vault_root, std::string_view query,
-                                              bool case_sensitive, bool regex, HitSink& sink);
-
-// Writes the answer as compact JSON text, without building a tree of values first: an array of
-// {"file","hits":[{"line_num","line_text","ranges":[{"start","end"}]}]}, byte for byte what
-// core::dump_compact writes for the same value.
-class JsonHitWriter : public HitSink {
- public:
-  JsonHitWriter();
-  void file(std::string_view relative_path, std::span<const LineHitView> lines,
-            std::span<const HitRange> ranges) override;
-  // Closes the array and hands over the text.
-  std::string finish();
-
- private:
-  std::string out_;
-  bool first_ = true;
-};
+// The whole command: pattern, root, walk, search. Gives the answer as compact JSON text, written
+// without building a tree of values first: an array of
+// {"file","hits":[{"line_num","line_text","ranges":[{"start","end"}]}]} with files in walk order,
+// byte for byte what core::dump_compact writes for the same value. Files are read and searched on a
+// few threads; the answer does not depend on how many.
+// Errors: the engine's message, "invalid vault".
+std::expected<std::string, std::string> search_vault(const std::string& vault_root, std::string_view query,
+                                                     bool case_sensitive, bool regex);
 
 }  // namespace velmar::search
