@@ -4,10 +4,12 @@
 //
 // Both figures are taken inside the page, so WebDriver's round trips do not count:
 //   open      click on the document in the article list -> the frame that shows its last heading
-//             has been painted;
+//             has been painted. The 1 MB document is opened from a small one, the small reference
+//             from another small one; going from the 1 MB document to a small one is shown too;
 //   keystroke a character typed at the start of a frame (through the browser's own editing, as a
 //             key would) -> the frame that shows it has been painted. Under one frame means the
-//             keystroke reaches the screen in the next frame.
+//             keystroke reaches the screen in the next frame. Of that, "editor" is the time until
+//             the editor has taken the character and updated its view.
 import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { launchApp, type App, type AppDirs } from "../e2e/lib/app.ts";
@@ -25,14 +27,16 @@ interface Doc {
   lastHeading: string;
 }
 
-function makeDoc(name: string, bytes: number): Doc {
-  const text: string = generateDocument(bytes);
+function makeDoc(name: string, bytes: number, tail = ""): Doc {
+  const text: string = generateDocument(bytes) + tail;
   const headings = [...text.matchAll(/^## (.+)$/gm)];
   return { name, text, lastHeading: headings[headings.length - 1]![1]! };
 }
 
 const big = makeDoc("big.md", 1024 * 1024);
 const small = makeDoc("small.md", 1024);
+// Another small document, told apart by its last heading.
+const other = makeDoc("other.md", 1024, "\n\n## 另一篇\n");
 
 /** A registered vault whose last session is the small document, so the page shows the vault at boot. */
 function withSession(dirs: AppDirs) {
@@ -75,7 +79,12 @@ async function timeOpen(app: App, doc: Doc): Promise<number> {
  * Types KEYSTROKES characters at the end of a paragraph in the middle of the open document, one every
  * KEY_GAP_MS; for each, milliseconds until the painted frame shows the editor's updated document.
  */
-async function timeTyping(app: App): Promise<number[]> {
+interface Keystroke {
+  total: number;
+  editor: number;
+}
+
+async function timeTyping(app: App): Promise<Keystroke[]> {
   const placed = await app.browser.execute(() => {
     const editor = document.querySelector<HTMLElement>(".editor-panel .ProseMirror")!;
     const paragraphs = Array.from(editor.querySelectorAll(":scope > p"));
@@ -90,16 +99,17 @@ async function timeTyping(app: App): Promise<number[]> {
     return false;
   });
   if (!placed) throw new Error("no paragraph ending in text to type into");
-  await new Promise((r) => setTimeout(r, 500)); // the editor takes over the selection
+  // The editor takes over the selection; whatever the last open left to do settles.
+  await new Promise((r) => setTimeout(r, 2000));
 
   const result = await app.browser.executeAsync(
-    (count: number, gap: number, done: (r: { samples: number[] } | { error: string }) => void) => {
+    (count: number, gap: number, done: (r: { samples: Keystroke[] } | { error: string }) => void) => {
       const editor = document.querySelector<HTMLElement>(".editor-panel .ProseMirror")!;
       // The document the view has drawn; it grows by one with every character the editor took.
       const drawnSize = (): number => (editor as any).pmViewDesc?.node?.content?.size ?? -1;
       if (drawnSize() < 0) return done({ error: "the editor's drawn document is not reachable" });
       const chars = "春天写作青帆文章故事";
-      const samples: number[] = [];
+      const samples: Keystroke[] = [];
       const afterPaint = (fn: () => void) => {
         const channel = new MessageChannel();
         channel.port1.onmessage = fn;
@@ -111,12 +121,18 @@ async function timeTyping(app: App): Promise<number[]> {
         if (!document.execCommand("insertText", false, chars[samples.length % chars.length])) {
           return done({ error: "the editor did not accept typed text" });
         }
+        // The editor reads the change in the mutation observer's microtask, queued before this one.
+        let editorMs = -1;
+        queueMicrotask(() => {
+          if (drawnSize() >= expected) editorMs = performance.now() - start;
+        });
         const settled = () => {
           if (drawnSize() < expected) {
             if (performance.now() - start > 5000) return done({ error: "a typed character never reached the editor" });
             return requestAnimationFrame(() => afterPaint(settled));
           }
-          samples.push(performance.now() - start);
+          const total = performance.now() - start;
+          samples.push({ total, editor: editorMs < 0 ? total : editorMs });
           if (samples.length === count) done({ samples });
           else setTimeout(() => requestAnimationFrame(type), gap);
         };
@@ -141,7 +157,8 @@ const median = (values: number[]) => quantile(values, 0.5);
 const ms = (v: number) => `${v.toFixed(1)} ms`;
 const verdict = (met: boolean) => (met ? "met" : "MISSED");
 
-const app = await launchApp({ vault: { [big.name]: big.text, [small.name]: small.text }, prepare: withSession });
+const vault = Object.fromEntries([big, small, other].map((doc) => [doc.name, doc.text]));
+const app = await launchApp({ vault, prepare: withSession });
 try {
   await app.browser.setTimeout({ script: 300_000 });
   await app.browser.waitUntil(
@@ -149,30 +166,36 @@ try {
     { timeout: 20000, timeoutMsg: "the last session's document was not shown" },
   );
 
-  const opens = { big: [] as number[], small: [] as number[] };
+  const opens = { big: [] as number[], small: [] as number[], leave: [] as number[] };
   for (let round = 0; round < OPEN_ROUNDS; round++) {
     opens.big.push(await timeOpen(app, big));
+    opens.leave.push(await timeOpen(app, other));
     opens.small.push(await timeOpen(app, small));
   }
   const keysSmall = await timeTyping(app);
-  opens.big.push(await timeOpen(app, big));
+  await timeOpen(app, big);
   const keysBig = await timeTyping(app);
 
   const kb = (doc: Doc) => `${(Buffer.byteLength(doc.text) / 1024).toFixed(0)} KB`;
+  const runs = (values: number[]) => values.map((v) => v.toFixed(0)).join(", ");
   console.log(`documents: ${kb(big)} generated, ${kb(small)} reference of the same kind`);
   const openBig = median(opens.big);
   console.log(
-    `open, click to painted (median of ${opens.big.length}): ${kb(big)} ${ms(openBig)}, ${kb(small)} ${ms(median(opens.small))}` +
+    `open, click to painted (median of ${OPEN_ROUNDS}): ${kb(big)} ${ms(openBig)}, ${kb(small)} ${ms(median(opens.small))}` +
       `  (target < ${OPEN_TARGET_MS} ms) ${verdict(openBig < OPEN_TARGET_MS)}`,
   );
-  console.log(`  runs ${kb(big)}: ${opens.big.map((v) => v.toFixed(0)).join(", ")} ms; ${kb(small)}: ${opens.small.map((v) => v.toFixed(0)).join(", ")} ms`);
-  const keyBig = median(keysBig);
+  console.log(`  runs ${kb(big)}: ${runs(opens.big)} ms; ${kb(small)}: ${runs(opens.small)} ms`);
+  console.log(`  from the ${kb(big)} document to a small one: median ${ms(median(opens.leave))} (runs ${runs(opens.leave)} ms)`);
+  const figures = (keys: Keystroke[]) => {
+    const total = keys.map((k) => k.total);
+    return `median ${ms(median(total))} p95 ${ms(quantile(total, 0.95))} max ${ms(Math.max(...total))}, editor median ${ms(median(keys.map((k) => k.editor)))}`;
+  };
+  const keyBig = median(keysBig.map((k) => k.total));
   console.log(
-    `keystroke to painted frame (${KEYSTROKES} keys, one every ${KEY_GAP_MS} ms): ` +
-      `${kb(big)} median ${ms(keyBig)} p95 ${ms(quantile(keysBig, 0.95))} max ${ms(Math.max(...keysBig))}; ` +
-      `${kb(small)} median ${ms(median(keysSmall))} p95 ${ms(quantile(keysSmall, 0.95))}` +
-      `  (target median < ${KEY_TARGET_MS} ms) ${verdict(keyBig < KEY_TARGET_MS)}`,
+    `keystroke to painted frame (${KEYSTROKES} keys, one every ${KEY_GAP_MS} ms)  (target median < ${KEY_TARGET_MS} ms) ${verdict(keyBig < KEY_TARGET_MS)}`,
   );
+  console.log(`  ${kb(big)}: ${figures(keysBig)}`);
+  console.log(`  ${kb(small)}: ${figures(keysSmall)}`);
 } finally {
   await app.close().catch(async () => {
     // WebKit's helper processes may still be writing their caches while the folders go.
