@@ -53,21 +53,23 @@ median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2
 # One start: prints "<ms to first render> <KiB resident after settling>".
 # $1 = label, $2 = pattern of the render line, rest = command. The line carries its own
 # wall-clock stamp (ns or ms), so output buffering does not count.
+# Each tool keeps one home across its runs, so caches it builds on first use (GStreamer's
+# registry, fontconfig) are warm, as on a desktop; a first run that fills them is not counted.
 measure_start() {
   local pattern=$1; shift
-  local home="$work/home.$RANDOM"
+  local home="$work/home-${1##*/}"
   mkdir -p "$home/run" && chmod 700 "$home/run"
   local out="$home/out.txt" start stamp
   start=$(date +%s%N)
   HOME=$home XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config \
     XDG_RUNTIME_DIR=$home/run VELMAR_REPORT_STARTUP=1 stdbuf -oL "$@" >"$out" 2>/dev/null &
   app=$!
-  for _ in $(seq 600); do
+  for _ in $(seq 1800); do
     grep -q "$pattern" "$out" 2>/dev/null && break
     sleep 0.05
   done
-  stamp=$(grep -m1 "$pattern" "$out" | grep -oE '[0-9]{13,}' | tail -1)
-  [ -n "$stamp" ] || { echo "bench-shell: no render line from $1" >&2; kill_tree "$app"; app=""; return 1; }
+  stamp=$(grep -m1 "$pattern" "$out" | grep -oE '[0-9]{13,}' | tail -1 || true)
+  [ -n "$stamp" ] || { echo "bench-shell: no render line from $1:" >&2; cat "$out" >&2; kill_tree "$app"; app=""; return 1; }
   [ ${#stamp} -le 13 ] && stamp=$((stamp * 1000000))  # milliseconds -> nanoseconds
   sleep 2  # let the processes settle before reading their memory
   echo "$(((stamp - start) / 1000000)) $(rss_kb "$app")"
@@ -83,10 +85,13 @@ cat >"$work/page.html" <<'HTML'
 HTML
 
 # The page reports its first render through shell:page_rendered ("velmar rendered <ns>").
-for _ in $(seq "$RUNS"); do measure_start "velmar rendered" "$APP"; done >"$work/velmar.txt"
+mini=("$MINIBROWSER" --enable-write-console-messages-to-stdout=true "file://$work/page.html")
+measure_start "velmar rendered" "$APP" >/dev/null
+measure_start "bench rendered" "${mini[@]}" >/dev/null
 for _ in $(seq "$RUNS"); do
-  measure_start "bench rendered" "$MINIBROWSER" --enable-write-console-messages-to-stdout=true "file://$work/page.html"
-done >"$work/mini.txt"
+  measure_start "velmar rendered" "$APP" >>"$work/velmar.txt"
+  measure_start "bench rendered" "${mini[@]}" >>"$work/mini.txt"
+done
 
 v_ms=$(cut -d' ' -f1 "$work/velmar.txt" | median); m_ms=$(cut -d' ' -f1 "$work/mini.txt" | median)
 v_kb=$(cut -d' ' -f2 "$work/velmar.txt" | median); m_kb=$(cut -d' ' -f2 "$work/mini.txt" | median)
