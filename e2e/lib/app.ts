@@ -214,7 +214,9 @@ export class App {
       // the app may have ended already
     }
     this.driver.kill("SIGTERM");
-    await new Promise((r) => (this.driver.exitCode !== null ? r(null) : this.driver.once("exit", r)));
+    // A driver ended by a signal has no exit code, only a signal code.
+    const ended = () => this.driver.exitCode !== null || this.driver.signalCode !== null;
+    await new Promise((r) => (ended() ? r(null) : this.driver.once("exit", r)));
     rmSync(this.dirs.root, { recursive: true, force: true });
   }
 }

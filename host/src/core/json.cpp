@@ -1,5 +1,8 @@
 #include "core/json.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -42,13 +45,20 @@ std::expected<json, std::string> parse_json_strict(std::string_view text) {
 
 namespace {
 
+// A raw value is a pair: an empty binary value marking it (parsing never makes binary values)
+// and the text as a string, moved in without a copy.
 constexpr std::uint8_t kRawJsonSubtype = 0x4A;
 
-bool is_raw(const json& v) { return v.is_binary() && v.get_binary().subtype() == kRawJsonSubtype; }
+bool is_raw(const json& v) {
+  return v.is_array() && v.size() == 2 && v[0].is_binary() && v[0].get_binary().subtype() == kRawJsonSubtype &&
+         v[1].is_string();
+}
+
+const std::string& raw_text(const json& v) { return v[1].get_ref<const std::string&>(); }
 
 // Bytes of raw text inside the value: sizes the output once instead of growing it copy by copy.
 std::size_t raw_size(const json& v) {
-  if (is_raw(v)) return v.get_binary().size();
+  if (is_raw(v)) return raw_text(v).size();
   std::size_t n = 0;
   if (v.is_structured()) {
     for (const auto& item : v) n += raw_size(item);
@@ -60,8 +70,7 @@ std::string plain_compact(const json& value) { return value.dump(-1, ' ', false,
 
 void splice_compact(const json& v, std::string& out) {
   if (is_raw(v)) {
-    const auto& bytes = v.get_binary();
-    out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    out += raw_text(v);
   } else if (v.is_object()) {
     out += '{';
     bool first = true;
@@ -89,14 +98,27 @@ void splice_compact(const json& v, std::string& out) {
 
 std::string dump_compact(const json& value) {
   auto raw = raw_size(value);
-  if (raw == 0 && !is_raw(value)) return plain_compact(value);
+  if (raw == 0) return plain_compact(value);
   std::string out;
-  out.reserve(raw + 256);
+  reserve_large_text(out, raw + 256);
   splice_compact(value, out);
   return out;
 }
 
-json raw_json(std::vector<std::uint8_t> text) { return json::binary(std::move(text), kRawJsonSubtype); }
+void reserve_large_text(std::string& out, std::size_t bytes) {
+  out.reserve(bytes);
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  auto begin = (reinterpret_cast<std::uintptr_t>(out.data()) + kHuge - 1) & ~(kHuge - 1);
+  auto end = (reinterpret_cast<std::uintptr_t>(out.data()) + out.capacity()) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint only
+}
+
+json raw_json(std::string text) {
+  json value = json::array();
+  value.push_back(json::binary({}, kRawJsonSubtype));
+  value.push_back(std::move(text));
+  return value;
+}
 
 std::string dump_pretty(const json& value) {
   return value.dump(2, ' ', false, json::error_handler_t::replace);

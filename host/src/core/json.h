@@ -1,11 +1,9 @@
 #pragma once
 // JSON helpers shared by every module: ordered objects keep member order as written.
-#include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace velmar::core {
 
@@ -21,7 +19,11 @@ std::string dump_compact(const json& value);
 
 // A value that is already compact JSON text. Very large answers (vault search) are written as text
 // directly instead of as a tree of values; dump_compact splices the text in where the value stands.
-json raw_json(std::vector<std::uint8_t> text);
+json raw_json(std::string text);
+
+// Reserves room for a very large text in `out`, asking the system for huge pages: filling tens of
+// megabytes page by page costs more in page faults than in copying.
+void reserve_large_text(std::string& out, std::size_t bytes);
 // Two-space indentation, ": " between key and value.
 std::string dump_pretty(const json& value);
 

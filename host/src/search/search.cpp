@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/json.h"
 #include "core/paths.h"
 #include "search/walk.h"
 
@@ -110,11 +111,10 @@ std::expected<void, std::string> search_vault(const std::string& vault_root, std
 
 namespace {
 
-// Appends to the answer's bytes.
-void put(std::vector<std::uint8_t>& out, std::string_view s) { out.insert(out.end(), s.begin(), s.end()); }
+void put(std::string& out, std::string_view s) { out.append(s); }
 
 // JSON string escaping as nlohmann's compact dump writes it (no ASCII forcing).
-void put_json_string(std::vector<std::uint8_t>& out, std::string_view s) {
+void put_json_string(std::string& out, std::string_view s) {
   out.push_back('"');
   std::size_t run = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -141,7 +141,7 @@ void put_json_string(std::vector<std::uint8_t>& out, std::string_view s) {
   out.push_back('"');
 }
 
-void put_number(std::vector<std::uint8_t>& out, std::uint64_t n) {
+void put_number(std::string& out, std::uint64_t n) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, n);
   put(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
@@ -149,7 +149,12 @@ void put_number(std::vector<std::uint8_t>& out, std::uint64_t n) {
 
 }  // namespace
 
-JsonHitWriter::JsonHitWriter() { out_.push_back('['); }
+// Reserving address space costs nothing until pages are touched, and spares a large answer the
+// copies of growing step by step.
+JsonHitWriter::JsonHitWriter() {
+  core::reserve_large_text(out_, std::size_t{256} << 20);
+  out_.push_back('[');
+}
 
 void JsonHitWriter::file(std::string_view relative_path, std::span<const LineHitView> lines,
                          std::span<const HitRange> ranges) {
@@ -179,7 +184,7 @@ void JsonHitWriter::file(std::string_view relative_path, std::span<const LineHit
   put(out_, "]}");
 }
 
-std::vector<std::uint8_t> JsonHitWriter::finish() {
+std::string JsonHitWriter::finish() {
   out_.push_back(']');
   return std::move(out_);
 }

@@ -54,10 +54,10 @@ class JsonHitWriter : public HitSink {
   void file(std::string_view relative_path, std::span<const LineHitView> lines,
             std::span<const HitRange> ranges) override;
   // Closes the array and hands over the text.
-  std::vector<std::uint8_t> finish();
+  std::string finish();
 
  private:
-  std::vector<std::uint8_t> out_;
+  std::string out_;
   bool first_ = true;
 };
 
