@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The editor in the running application: opening the generated 1 MB document and typing in it,
+# next to a small document of the same kind measured in the same run.
+set -euo pipefail
+cd "$(dirname "$0")/../e2e"
+[ -x ../build/velmar ] || { echo "bench-editor: ../build/velmar is missing; build first (make)" >&2; exit 1; }
+[ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error
+source lib/display.sh
+node --import tsx ../bench/editor-latency.mts

@@ -1,0 +1,205 @@
+// Opening and typing in the running application on the generated 1 MB document, next to a small
+// document of the same kind measured in the same run. Run from e2e/ (its node_modules provide tsx
+// and WebdriverIO) under a display, by bench-editor.sh.
+//
+// Both figures are taken inside the page, so WebDriver's round trips do not count:
+//   open      click on the document in the article list -> the frame that shows its last heading
+//             has been painted. The 1 MB document is opened from a small one, the small reference
+//             from another small one; going from the 1 MB document to a small one is shown too;
+//   keystroke a character typed at the start of a frame (through the browser's own editing, as a
+//             key would) -> the frame that shows it has been painted. Under one frame means the
+//             keystroke reaches the screen in the next frame. Of that, "editor" is the time until
+//             the editor has taken the character and updated its view.
+import { mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { launchApp, type App, type AppDirs } from "../e2e/lib/app.ts";
+import { generateDocument } from "./markdown-corpus.mjs";
+
+const OPEN_TARGET_MS = 1000;
+const KEY_TARGET_MS = 16;
+const OPEN_ROUNDS = 3;
+const KEYSTROKES = 60;
+const KEY_GAP_MS = 100; // a fast typist: ten characters a second
+
+interface Doc {
+  name: string;
+  text: string;
+  lastHeading: string;
+}
+
+function makeDoc(name: string, bytes: number, tail = ""): Doc {
+  const text: string = generateDocument(bytes) + tail;
+  const headings = [...text.matchAll(/^## (.+)$/gm)];
+  return { name, text, lastHeading: headings[headings.length - 1]![1]! };
+}
+
+const big = makeDoc("big.md", 1024 * 1024);
+const small = makeDoc("small.md", 1024);
+// Another small document, told apart by its last heading.
+const other = makeDoc("other.md", 1024, "\n\n## 另一篇\n");
+
+/** A registered vault whose last session is the small document, so the page shows the vault at boot. */
+function withSession(dirs: AppDirs) {
+  const data = join(dirs.dataHome, "Velmar");
+  mkdirSync(data, { recursive: true });
+  const vault = { name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null };
+  const session = { vaultPath: dirs.vault, filePath: join(dirs.vault, small.name) };
+  writeFileSync(join(data, "vaults.json"), JSON.stringify({ vaults: [vault], last_session: session }));
+}
+
+/** Clicks the document in the article list; milliseconds until its last heading has been painted. */
+async function timeOpen(app: App, doc: Doc): Promise<number> {
+  const ms = await app.browser.executeAsync(
+    (path: string, lastHeading: string, done: (ms: number) => void) => {
+      const item = document.querySelector<HTMLElement>(`.sb-article[data-path="${CSS.escape(path)}"]`);
+      if (!item) return done(-1);
+      // A message posted during a frame's callbacks arrives once that frame has been painted.
+      const afterPaint = (fn: () => void) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = fn;
+        channel.port2.postMessage(null);
+      };
+      const start = performance.now();
+      item.click();
+      const check = () => {
+        const headings = document.querySelectorAll(".editor-panel .ProseMirror h2");
+        if (headings[headings.length - 1]?.textContent?.includes(lastHeading)) afterPaint(() => done(performance.now() - start));
+        else requestAnimationFrame(check);
+      };
+      requestAnimationFrame(check);
+    },
+    join(app.dirs.vault, doc.name),
+    doc.lastHeading,
+  );
+  if (ms < 0) throw new Error(`${doc.name} is not in the article list`);
+  return ms;
+}
+
+/**
+ * Types KEYSTROKES characters at the end of a paragraph in the middle of the open document, one every
+ * KEY_GAP_MS; for each, milliseconds until the painted frame shows the editor's updated document.
+ */
+interface Keystroke {
+  total: number;
+  editor: number;
+}
+
+async function timeTyping(app: App): Promise<Keystroke[]> {
+  const placed = await app.browser.execute(() => {
+    const editor = document.querySelector<HTMLElement>(".editor-panel .ProseMirror")!;
+    const paragraphs = Array.from(editor.querySelectorAll(":scope > p"));
+    for (let i = Math.floor(paragraphs.length / 2); i < paragraphs.length; i++) {
+      const last = paragraphs[i]!.lastChild;
+      if (last?.nodeType !== Node.TEXT_NODE) continue;
+      paragraphs[i]!.scrollIntoView({ block: "center" });
+      editor.focus();
+      getSelection()!.collapse(last, last.textContent!.length);
+      return true;
+    }
+    return false;
+  });
+  if (!placed) throw new Error("no paragraph ending in text to type into");
+  // The editor takes over the selection; whatever the last open left to do settles.
+  await new Promise((r) => setTimeout(r, 2000));
+
+  const result = await app.browser.executeAsync(
+    (count: number, gap: number, done: (r: { samples: Keystroke[] } | { error: string }) => void) => {
+      const editor = document.querySelector<HTMLElement>(".editor-panel .ProseMirror")!;
+      // The document the view has drawn; it grows by one with every character the editor took.
+      const drawnSize = (): number => (editor as any).pmViewDesc?.node?.content?.size ?? -1;
+      if (drawnSize() < 0) return done({ error: "the editor's drawn document is not reachable" });
+      const chars = "春天写作青帆文章故事";
+      const samples: Keystroke[] = [];
+      const afterPaint = (fn: () => void) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = fn;
+        channel.port2.postMessage(null);
+      };
+      const type = () => {
+        const expected = drawnSize() + 1;
+        const start = performance.now();
+        if (!document.execCommand("insertText", false, chars[samples.length % chars.length])) {
+          return done({ error: "the editor did not accept typed text" });
+        }
+        // The editor reads the change in the mutation observer's microtask, queued before this one.
+        let editorMs = -1;
+        queueMicrotask(() => {
+          if (drawnSize() >= expected) editorMs = performance.now() - start;
+        });
+        const settled = () => {
+          if (drawnSize() < expected) {
+            if (performance.now() - start > 5000) return done({ error: "a typed character never reached the editor" });
+            return requestAnimationFrame(() => afterPaint(settled));
+          }
+          const total = performance.now() - start;
+          samples.push({ total, editor: editorMs < 0 ? total : editorMs });
+          if (samples.length === count) done({ samples });
+          else setTimeout(() => requestAnimationFrame(type), gap);
+        };
+        afterPaint(settled);
+      };
+      requestAnimationFrame(type);
+    },
+    KEYSTROKES,
+    KEY_GAP_MS,
+  );
+  if ("error" in result) throw new Error(result.error);
+  const dirty = await app.browser.execute(() => document.querySelector(".breadcrumb .dirty-dot") !== null);
+  if (!dirty) throw new Error("typing did not mark the document dirty");
+  return result.samples;
+}
+
+function quantile(values: number[], q: number): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)]!;
+}
+const median = (values: number[]) => quantile(values, 0.5);
+const ms = (v: number) => `${v.toFixed(1)} ms`;
+const verdict = (met: boolean) => (met ? "met" : "MISSED");
+
+const vault = Object.fromEntries([big, small, other].map((doc) => [doc.name, doc.text]));
+const app = await launchApp({ vault, prepare: withSession });
+try {
+  await app.browser.setTimeout({ script: 300_000 });
+  await app.browser.waitUntil(
+    () => app.browser.execute(() => document.querySelector(".editor-panel .ProseMirror h2") !== null),
+    { timeout: 20000, timeoutMsg: "the last session's document was not shown" },
+  );
+
+  const opens = { big: [] as number[], small: [] as number[], leave: [] as number[] };
+  for (let round = 0; round < OPEN_ROUNDS; round++) {
+    opens.big.push(await timeOpen(app, big));
+    opens.leave.push(await timeOpen(app, other));
+    opens.small.push(await timeOpen(app, small));
+  }
+  const keysSmall = await timeTyping(app);
+  await timeOpen(app, big);
+  const keysBig = await timeTyping(app);
+
+  const kb = (doc: Doc) => `${(Buffer.byteLength(doc.text) / 1024).toFixed(0)} KB`;
+  const runs = (values: number[]) => values.map((v) => v.toFixed(0)).join(", ");
+  console.log(`documents: ${kb(big)} generated, ${kb(small)} reference of the same kind`);
+  const openBig = median(opens.big);
+  console.log(
+    `open, click to painted (median of ${OPEN_ROUNDS}): ${kb(big)} ${ms(openBig)}, ${kb(small)} ${ms(median(opens.small))}` +
+      `  (target < ${OPEN_TARGET_MS} ms) ${verdict(openBig < OPEN_TARGET_MS)}`,
+  );
+  console.log(`  runs ${kb(big)}: ${runs(opens.big)} ms; ${kb(small)}: ${runs(opens.small)} ms`);
+  console.log(`  from the ${kb(big)} document to a small one: median ${ms(median(opens.leave))} (runs ${runs(opens.leave)} ms)`);
+  const figures = (keys: Keystroke[]) => {
+    const total = keys.map((k) => k.total);
+    return `median ${ms(median(total))} p95 ${ms(quantile(total, 0.95))} max ${ms(Math.max(...total))}, editor median ${ms(median(keys.map((k) => k.editor)))}`;
+  };
+  const keyBig = median(keysBig.map((k) => k.total));
+  console.log(
+    `keystroke to painted frame (${KEYSTROKES} keys, one every ${KEY_GAP_MS} ms)  (target median < ${KEY_TARGET_MS} ms) ${verdict(keyBig < KEY_TARGET_MS)}`,
+  );
+  console.log(`  ${kb(big)}: ${figures(keysBig)}`);
+  console.log(`  ${kb(small)}: ${figures(keysSmall)}`);
+} finally {
+  await app.close().catch(async () => {
+    // WebKit's helper processes may still be writing their caches while the folders go.
+    await new Promise((r) => setTimeout(r, 1000));
+    rmSync(app.dirs.root, { recursive: true, force: true });
+  });
+}
