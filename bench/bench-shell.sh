@@ -86,11 +86,11 @@ HTML
 
 # The page reports its first render through shell:page_rendered ("velmar rendered <ns>").
 mini=("$MINIBROWSER" --enable-write-console-messages-to-stdout=true "file://$work/page.html")
-measure_start "velmar rendered" "$APP" >/dev/null
 measure_start "bench rendered" "${mini[@]}" >/dev/null
+measure_start "velmar rendered" "$APP" >/dev/null
 for _ in $(seq "$RUNS"); do
-  measure_start "velmar rendered" "$APP" >>"$work/velmar.txt"
   measure_start "bench rendered" "${mini[@]}" >>"$work/mini.txt"
+  measure_start "velmar rendered" "$APP" >>"$work/velmar.txt"
 done
 
 v_ms=$(cut -d' ' -f1 "$work/velmar.txt" | median); m_ms=$(cut -d' ' -f1 "$work/mini.txt" | median)
