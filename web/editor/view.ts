@@ -29,39 +29,21 @@ function renderTex(target: HTMLElement, tex: string, displayMode: boolean): void
   }
 }
 
-class MathInlineView implements NodeView {
-  dom = element("span", "pm-math-inline");
-  constructor(private node: Node) {
+// Inline and block formulas differ only in their element, class and KaTeX display mode.
+class MathView implements NodeView {
+  dom: HTMLElement;
+  constructor(
+    private node: Node,
+    private readonly display: boolean,
+  ) {
+    this.dom = display ? element("div", "pm-math-block") : element("span", "pm-math-inline");
     this.draw();
   }
   private draw() {
     const tex: string = this.node.attrs.tex;
     this.dom.classList.toggle("pm-math-empty", !tex);
-    this.dom.classList.toggle("pm-math-editing", !tex);
-    if (tex) renderTex(this.dom, tex, false);
-    else this.dom.textContent = "公式";
-  }
-  update(node: Node) {
-    if (node.type !== this.node.type) return false;
-    const changed = node.attrs.tex !== this.node.attrs.tex;
-    this.node = node;
-    if (changed) this.draw();
-    return true;
-  }
-  ignoreMutation() {
-    return true;
-  }
-}
-
-class MathBlockView implements NodeView {
-  dom = element("div", "pm-math-block");
-  constructor(private node: Node) {
-    this.draw();
-  }
-  private draw() {
-    const tex: string = this.node.attrs.tex;
-    this.dom.classList.toggle("pm-math-empty", !tex);
-    if (tex) renderTex(this.dom, tex, true);
+    if (!this.display) this.dom.classList.toggle("pm-math-editing", !tex);
+    if (tex) renderTex(this.dom, tex, this.display);
     else this.dom.textContent = "公式";
   }
   update(node: Node) {
@@ -199,8 +181,8 @@ export function mountEditor(place: HTMLElement, state: EditorState, options: Mou
       else this.updateState(this.state.apply(tr));
     },
     nodeViews: {
-      math_inline: (node) => new MathInlineView(node),
-      math_block: (node) => new MathBlockView(node),
+      math_inline: (node) => new MathView(node, false),
+      math_block: (node) => new MathView(node, true),
       image: (node) => new ImageView(node, (src) => options.resolveImageSrc(src)),
       footnote_ref: (node) => new FootnoteRefView(node),
       footnote_def: (node) => new FootnoteDefView(node),

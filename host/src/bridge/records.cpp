@@ -7,28 +7,11 @@
 
 namespace velmar::bridge {
 
+using core::finish;
 using core::ObjectReader;
+using core::optional_record;
 
 namespace {
-
-template <class T>
-Decoded<T> finish(const ObjectReader& r, T value) {
-  if (!r.ok()) return std::unexpected(r.error());
-  return value;
-}
-
-// An optional nested record: absent or null gives nullopt, a mismatch fails the reader.
-template <class T, class Decode>
-std::optional<T> optional_record(ObjectReader& r, std::string_view key, Decode decode) {
-  const json* m = r.member(key);
-  if (!m) return std::nullopt;
-  auto d = decode(*m);
-  if (!d) {
-    r.fail(d.error());
-    return std::nullopt;
-  }
-  return std::move(*d);
-}
 
 // A member of any JSON type that must be present (null included).
 json required_value(ObjectReader& r, const json& object, std::string_view key) {

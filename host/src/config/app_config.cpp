@@ -4,28 +4,12 @@
 
 namespace velmar::config {
 
+using core::finish;
 using core::ObjectReader;
+using core::optional_record;
 
 namespace {
 json nullable(const std::optional<std::string>& s) { return s ? json(*s) : json(nullptr); }
-
-template <class T, class F>
-std::optional<T> nested(ObjectReader& r, const char* key, F decode) {
-  const json* m = r.member(key);
-  if (!m) return std::nullopt;
-  auto d = decode(*m);
-  if (!d) {
-    r.fail(d.error());
-    return std::nullopt;
-  }
-  return std::move(*d);
-}
-
-template <class T>
-Decoded<T> finish(ObjectReader& r, T value) {
-  if (!r.ok()) return std::unexpected(r.error());
-  return value;
-}
 
 Decoded<CustomTheme> custom_theme_from_json(const json& v) {
   ObjectReader r(v);
@@ -79,7 +63,7 @@ Decoded<DisplaySettings> display_settings_from_json(const json& v) {
   d.markdownInput = r.boolean("markdownInput", false);
   d.vaultView = r.opt_str("vaultView");
   d.vaultSort = r.opt_str("vaultSort");
-  d.customTheme = nested<CustomTheme>(r, "customTheme", custom_theme_from_json);
+  d.customTheme = optional_record<CustomTheme>(r, "customTheme", custom_theme_from_json);
   d.customMainColor = r.str("customMainColor", "");
   d.customMode = r.str("customMode", "light");
   d.customFont = r.str("customFont", "");
@@ -102,9 +86,9 @@ Decoded<AppConfig> app_config_from_json(const json& v) {
       }
     }
   }
-  c.last_session = nested<LastSession>(r, "last_session", last_session_from_json);
-  c.display_settings = nested<DisplaySettings>(r, "display_settings", display_settings_from_json);
-  c.mcp_bridge = nested<McpBridgeConfig>(r, "mcp_bridge", bridge_config_from_json);
+  c.last_session = optional_record<LastSession>(r, "last_session", last_session_from_json);
+  c.display_settings = optional_record<DisplaySettings>(r, "display_settings", display_settings_from_json);
+  c.mcp_bridge = optional_record<McpBridgeConfig>(r, "mcp_bridge", bridge_config_from_json);
   return finish(r, std::move(c));
 }
 

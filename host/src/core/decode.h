@@ -55,4 +55,24 @@ class ObjectReader {
   std::optional<std::string> error_;
 };
 
+// The decoded record, or the reader's first failure.
+template <class T>
+Decoded<T> finish(const ObjectReader& r, T value) {
+  if (!r.ok()) return std::unexpected(r.error());
+  return value;
+}
+
+// An optional nested record: absent or null gives nullopt, a mismatch fails the reader.
+template <class T, class Decode>
+std::optional<T> optional_record(ObjectReader& r, std::string_view key, Decode decode) {
+  const json* m = r.member(key);
+  if (!m) return std::nullopt;
+  auto d = decode(*m);
+  if (!d) {
+    r.fail(d.error());
+    return std::nullopt;
+  }
+  return std::move(*d);
+}
+
 }  // namespace velmar::core
