@@ -130,9 +130,14 @@ TEST_F(FakeEngine, TimeOutEndsTheEngineAndEveryHelper) {
   ids >> engine >> helper;
   ASSERT_GT(helper, 0);
   EXPECT_NE(kill(engine, 0), 0);
-  // The helper was killed with its group; it may still be a zombie of init for a moment.
-  auto state = read_text("/proc/" + std::to_string(helper) + "/stat");
-  EXPECT_TRUE(state.empty() || state.find(") Z") != std::string::npos) << state;
+  // The helper was killed with its group. Signal delivery and reaping by init are asynchronous, so
+  // wait until it is gone or a zombie rather than reading its state once.
+  auto ended = [&] {
+    auto state = read_text("/proc/" + std::to_string(helper) + "/stat");
+    return state.empty() || state.find(") Z") != std::string::npos;
+  };
+  for (int i = 0; i < 100 && !ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(ended()) << read_text("/proc/" + std::to_string(helper) + "/stat");
 }
 
 }  // namespace
