@@ -301,22 +301,7 @@ TEST_F(History, HistoryFollowsARenameButNotAMove) {
   EXPECT_TRUE(list_history(root(), (vault / "notes2/x.md").string()).entries.empty());
 }
 
-class HistoryCommands : public testing::IsolatedHome {
- protected:
-  class NullEvents : public app::EventSink {
-   public:
-    void emit(std::string_view, const json&) override {}
-  };
-  void SetUp() override {
-    IsolatedHome::SetUp();
-    app::register_all_commands(router, context);
-  }
-  NullEvents events;
-  app::PendingOpenSlot pending;
-  app::HostContext context{events, pending};
-  app::Router router;
-  TempDir vault;
-};
+class HistoryCommands : public testing::RouterHome {};
 
 TEST_F(HistoryCommands, ReachableThroughTheRouter) {
   std::string root = vault.path().string();

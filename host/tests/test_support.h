@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/catalogue.h"
 #include "core/json.h"
 
 namespace velmar::testing {
@@ -47,6 +48,24 @@ class IsolatedHome : public ::testing::Test {
 
  private:
   std::map<std::string, std::optional<std::string>> saved_env_;
+};
+
+// A private home and a router with every command registered, for tests through the command layer.
+class RouterHome : public IsolatedHome {
+ protected:
+  class NullEvents : public app::EventSink {
+   public:
+    void emit(std::string_view, const json&) override {}
+  };
+  void SetUp() override {
+    IsolatedHome::SetUp();
+    app::register_all_commands(router, context);
+  }
+  NullEvents events;
+  app::PendingOpenSlot pending;
+  app::HostContext context{events, pending};
+  app::Router router;
+  TempDir vault;
 };
 
 // A velmar-harness child process with its own environment.

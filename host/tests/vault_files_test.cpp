@@ -273,22 +273,7 @@ TEST_F(VaultFiles, BinaryAndCopyCommandsReportSystemErrors) {
 }
 
 // The commands through the router: argument decoding and result shapes.
-class VaultCommands : public testing::IsolatedHome {
- protected:
-  class NullEvents : public app::EventSink {
-   public:
-    void emit(std::string_view, const json&) override {}
-  };
-  void SetUp() override {
-    IsolatedHome::SetUp();
-    app::register_all_commands(router, context);
-  }
-  NullEvents events;
-  app::PendingOpenSlot pending;
-  app::HostContext context{events, pending};
-  app::Router router;
-  TempDir vault;
-};
+class VaultCommands : public testing::RouterHome {};
 
 TEST_F(VaultCommands, ReachableThroughTheRouter) {
   std::string root = vault.path().string();
