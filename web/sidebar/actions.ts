@@ -73,17 +73,23 @@ function isExpanded(path: string): boolean {
   return !!current && (expandedFoldersByVault[current.path] ?? []).includes(path);
 }
 
+/** Runs a create command and refreshes the tree; the new path, or null when the host refused. */
+async function createAndRefresh(command: string, create: () => Promise<string>): Promise<string | null> {
+  let created: string | null = null;
+  try {
+    created = await create();
+  } catch (err) {
+    logFailure(command, err);
+  }
+  await refresh();
+  return created;
+}
+
 /** "新建文件夹" / "新建子文件夹": the new folder's rename box opens, its parent expanded so it shows. */
 export async function createFolder(parent: string): Promise<void> {
   const vault = realVault();
   if (!vault) return;
-  let created: string | null = null;
-  try {
-    created = await platform.fs.createDir(vault.path, parent, NEW_FOLDER_NAME);
-  } catch (err) {
-    logFailure("create_dir", err);
-  }
-  await refresh();
+  const created = await createAndRefresh("create_dir", () => platform.fs.createDir(vault.path, parent, NEW_FOLDER_NAME));
   if (!created) return;
   if (normalizePath(parent) !== normalizePath(vault.path) && !isExpanded(parent)) {
     useVaultStore.getState().toggleFolderExpanded(parent);
@@ -95,13 +101,7 @@ export async function createFolder(parent: string): Promise<void> {
 export async function createArticle(folder: string): Promise<void> {
   const vault = realVault();
   if (!vault) return;
-  let created: string | null = null;
-  try {
-    created = await platform.fs.createFile(vault.path, folder, NEW_FILE_NAME);
-  } catch (err) {
-    logFailure("create_file", err);
-  }
-  await refresh();
+  const created = await createAndRefresh("create_file", () => platform.fs.createFile(vault.path, folder, NEW_FILE_NAME));
   if (created) useRenameStore.getState().start(created, "document");
 }
 
