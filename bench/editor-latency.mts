@@ -10,6 +10,10 @@
 //             key would) -> the frame that shows it has been painted. Under one frame means the
 //             keystroke reaches the screen in the next frame. Of that, "editor" is the time until
 //             the editor has taken the character and updated its view.
+//
+// The reference is WebKit itself: the editor's drawn 1 MB document copied into a bare contenteditable
+// element in the same window (no editor code at all), opened by setting its HTML and typed into the
+// same way. It is the floor any editor on this engine and machine starts from.
 import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { launchApp, type App, type AppDirs } from "../e2e/lib/app.ts";
@@ -72,7 +76,56 @@ async function timeOpen(app: App, doc: Doc): Promise<number> {
     doc.lastHeading,
   );
   if (ms < 0) throw new Error(`${doc.name} is not in the article list`);
+  console.log(doc.name, ms, await app.browser.execute(() => { const m = performance.getEntriesByType("mark").filter(e => e.name.startsWith("d:")).slice(-7); performance.clearMarks(); const t0 = m[0]?.startTime ?? 0; return m.map(e => `${e.name}=${(e.startTime - t0).toFixed(0)}`).join(" "); }));
   return ms;
+}
+
+/** The element typed into: the editor, or the bare contenteditable copy of it. */
+type Target = "editor" | "bare";
+const EDITOR_SELECTOR = ".editor-panel .ProseMirror:not(.bench-bare)";
+const BARE_SELECTOR = ".editor-panel .bench-bare";
+
+/**
+ * Puts the editor's drawn document, as HTML, into a bare contenteditable element in the editor's
+ * place (made on the first call, the editor hidden); milliseconds until its last heading is painted.
+ */
+async function timeBareOpen(app: App, doc: Doc): Promise<number> {
+  return app.browser.executeAsync(
+    (editorSelector: string, lastHeading: string, done: (ms: number) => void) => {
+      const afterPaint = (fn: () => void) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = fn;
+        channel.port2.postMessage(null);
+      };
+      const editor = document.querySelector<HTMLElement>(editorSelector)!;
+      let bare = document.querySelector<HTMLElement>(".bench-bare");
+      if (!bare) {
+        (window as any).benchHtml = editor.innerHTML;
+        bare = document.createElement("div");
+        bare.className = `${editor.className.replace("ProseMirror-focused", "")} bench-bare`;
+        bare.contentEditable = "true";
+        editor.after(bare);
+        editor.style.display = "none";
+      }
+      const html: string = (window as any).benchHtml;
+      bare.innerHTML = "";
+      // The emptied element is painted first, so only the showing is timed.
+      requestAnimationFrame(() =>
+        afterPaint(() => {
+          const start = performance.now();
+          bare.innerHTML = html;
+          const check = () => {
+            const headings = bare.querySelectorAll("h2");
+            if (headings[headings.length - 1]?.textContent?.includes(lastHeading)) afterPaint(() => done(performance.now() - start));
+            else requestAnimationFrame(check);
+          };
+          requestAnimationFrame(check);
+        }),
+      );
+    },
+    EDITOR_SELECTOR,
+    doc.lastHeading,
+  );
 }
 
 /**
@@ -84,9 +137,10 @@ interface Keystroke {
   editor: number;
 }
 
-async function timeTyping(app: App): Promise<Keystroke[]> {
-  const placed = await app.browser.execute(() => {
-    const editor = document.querySelector<HTMLElement>(".editor-panel .ProseMirror")!;
+async function timeTyping(app: App, target: Target = "editor"): Promise<Keystroke[]> {
+  const selector = target === "editor" ? EDITOR_SELECTOR : BARE_SELECTOR;
+  const placed = await app.browser.execute((selector: string) => {
+    const editor = document.querySelector<HTMLElement>(selector)!;
     const paragraphs = Array.from(editor.querySelectorAll(":scope > p"));
     for (let i = Math.floor(paragraphs.length / 2); i < paragraphs.length; i++) {
       const last = paragraphs[i]!.lastChild;
@@ -97,16 +151,18 @@ async function timeTyping(app: App): Promise<Keystroke[]> {
       return true;
     }
     return false;
-  });
+  }, selector);
   if (!placed) throw new Error("no paragraph ending in text to type into");
   // The editor takes over the selection; whatever the last open left to do settles.
   await new Promise((r) => setTimeout(r, 2000));
 
   const result = await app.browser.executeAsync(
-    (count: number, gap: number, done: (r: { samples: Keystroke[] } | { error: string }) => void) => {
-      const editor = document.querySelector<HTMLElement>(".editor-panel .ProseMirror")!;
+    (selector: string, count: number, gap: number, done: (r: { samples: Keystroke[] } | { error: string }) => void) => {
+      const editor = document.querySelector<HTMLElement>(selector)!;
       // The document the view has drawn; it grows by one with every character the editor took.
-      const drawnSize = (): number => (editor as any).pmViewDesc?.node?.content?.size ?? -1;
+      // The bare element has no editor: its text is the document.
+      const bare = editor.classList.contains("bench-bare");
+      const drawnSize = (): number => (bare ? editor.textContent!.length : ((editor as any).pmViewDesc?.node?.content?.size ?? -1));
       if (drawnSize() < 0) return done({ error: "the editor's drawn document is not reachable" });
       const chars = "春天写作青帆文章故事";
       const samples: Keystroke[] = [];
@@ -140,10 +196,12 @@ async function timeTyping(app: App): Promise<Keystroke[]> {
       };
       requestAnimationFrame(type);
     },
+    selector,
     KEYSTROKES,
     KEY_GAP_MS,
   );
   if ("error" in result) throw new Error(result.error);
+  if (target === "bare") return result.samples;
   const dirty = await app.browser.execute(() => document.querySelector(".breadcrumb .dirty-dot") !== null);
   if (!dirty) throw new Error("typing did not mark the document dirty");
   return result.samples;
@@ -175,6 +233,9 @@ try {
   const keysSmall = await timeTyping(app);
   await timeOpen(app, big);
   const keysBig = await timeTyping(app);
+  const bareOpens: number[] = [];
+  for (let round = 0; round < OPEN_ROUNDS; round++) bareOpens.push(await timeBareOpen(app, big));
+  const keysBare = await timeTyping(app, "bare");
 
   const kb = (doc: Doc) => `${(Buffer.byteLength(doc.text) / 1024).toFixed(0)} KB`;
   const runs = (values: number[]) => values.map((v) => v.toFixed(0)).join(", ");
@@ -185,6 +246,7 @@ try {
       `  (target < ${OPEN_TARGET_MS} ms) ${verdict(openBig < OPEN_TARGET_MS)}`,
   );
   console.log(`  runs ${kb(big)}: ${runs(opens.big)} ms; ${kb(small)}: ${runs(opens.small)} ms`);
+  console.log(`  WebKit alone showing the same ${kb(big)} as HTML: median ${ms(median(bareOpens))} (runs ${runs(bareOpens)} ms)`);
   console.log(`  from the ${kb(big)} document to a small one: median ${ms(median(opens.leave))} (runs ${runs(opens.leave)} ms)`);
   const figures = (keys: Keystroke[]) => {
     const total = keys.map((k) => k.total);
@@ -196,6 +258,8 @@ try {
   );
   console.log(`  ${kb(big)}: ${figures(keysBig)}`);
   console.log(`  ${kb(small)}: ${figures(keysSmall)}`);
+  console.log(`  WebKit alone, bare contenteditable with the same ${kb(big)}: ${figures(keysBare)}`);
+  console.log(`  ratio to WebKit alone: open ${(openBig / median(bareOpens)).toFixed(2)}, keystroke ${(keyBig / median(keysBare.map((k) => k.total))).toFixed(2)}`);
 } finally {
   await app.close().catch(async () => {
     // WebKit's helper processes may still be writing their caches while the folders go.

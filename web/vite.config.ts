@@ -9,6 +9,8 @@ export default defineConfig({
     emptyOutDir: true,
     // The host serves these from memory; one chunk per lazily loaded module is enough.
     chunkSizeWarningLimit: 4096,
+    // Files only: the page's security policy refuses data: fonts, and the host serves files from memory anyway.
+    assetsInlineLimit: 0,
   },
   test: {
     include: ["test/**/*.test.ts", "test/**/*.test.tsx"],

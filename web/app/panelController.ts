@@ -99,6 +99,7 @@ export class PanelController {
 
   private mount(state: EditorState): EditorView {
     return mountEditor(this.place, state, {
+      scrollRoot: this.scrollBox() ?? undefined,
       resolveImageSrc: (src) => this.resolveImageSrc(src),
       dispatch: (view, tr) => this.dispatch(view, tr),
       editable: () => this.scheduler.file !== null,

@@ -3,7 +3,7 @@ import type Token from "markdown-it/lib/token.mjs";
 import type StateBlock from "markdown-it/lib/rules_block/state_block.mjs";
 import type StateCore from "markdown-it/lib/rules_core/state_core.mjs";
 import type StateInline from "markdown-it/lib/rules_inline/state_inline.mjs";
-import { katex } from "@mdit/plugin-katex";
+import { tex } from "@mdit/plugin-tex";
 import { MarkdownParser } from "prosemirror-markdown";
 import type { Node } from "prosemirror-model";
 import { documentSchema, widthFromStyle } from "./schema";
@@ -17,7 +17,9 @@ export const markdownTokenizer: MarkdownIt = new MarkdownIt("default", {
   typographer: false,
   breaks: false,
 });
-markdownTokenizer.use(katex, { throwOnError: false });
+// Only the formula tokens are needed here; the editor draws formulas itself, so KaTeX stays out of
+// the start-up script.
+markdownTokenizer.use(tex, { render: () => "" });
 markdownTokenizer.block.ruler.before("table", "front_matter", frontMatter);
 keepReferenceDefinitions(markdownTokenizer);
 keepExtraTableCells(markdownTokenizer);

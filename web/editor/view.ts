@@ -1,7 +1,5 @@
-import katex from "katex";
-import "katex/dist/katex.min.css";
 import type { Node } from "prosemirror-model";
-import type { EditorState, Transaction } from "prosemirror-state";
+import { Plugin, type EditorState, type Transaction } from "prosemirror-state";
 import { EditorView, type NodeView } from "prosemirror-view";
 import "./editor.css";
 import { markdownTokenizer } from "./parse";
@@ -12,6 +10,46 @@ export interface MountOptions {
   dispatch?(view: EditorView, tr: Transaction): void;
   editable?(): boolean;
   onFocusChange?(focused: boolean): void;
+  /**
+   * The element the editor scrolls in. Given, formulas are drawn only once they come near its
+   * visible part: typeset formulas are almost half the elements of a formula-rich document, and
+   * laying them all out is most of the time it takes to show a long one.
+   */
+  scrollRoot?: HTMLElement;
+}
+
+/** How far outside the scrolled view a formula is drawn ahead, so scrolling never shows it changing. */
+const FORMULA_DRAW_AHEAD = "1500px 0px";
+
+/** Runs each element's drawing once the element comes near the visible part of the scroll root. */
+class NearViewDrawer {
+  private readonly pending = new WeakMap<Element, () => void>();
+  private readonly observer: IntersectionObserver;
+  constructor(root: HTMLElement) {
+    this.observer = new IntersectionObserver(
+      (entries) => {
+        for (const entry of entries) {
+          if (!entry.isIntersecting) continue;
+          this.observer.unobserve(entry.target);
+          const draw = this.pending.get(entry.target);
+          this.pending.delete(entry.target);
+          draw?.();
+        }
+      },
+      { root, rootMargin: FORMULA_DRAW_AHEAD },
+    );
+  }
+  defer(el: Element, draw: () => void): void {
+    this.pending.set(el, draw);
+    this.observer.observe(el);
+  }
+  forget(el: Element): void {
+    this.pending.delete(el);
+    this.observer.unobserve(el);
+  }
+  disconnect(): void {
+    this.observer.disconnect();
+  }
 }
 
 function element<K extends keyof HTMLElementTagNameMap>(tag: K, className: string): HTMLElementTagNameMap[K] {
@@ -20,7 +58,16 @@ function element<K extends keyof HTMLElementTagNameMap>(tag: K, className: strin
   return el;
 }
 
-function renderTex(target: HTMLElement, tex: string, displayMode: boolean): void {
+// KaTeX and its stylesheet are a quarter of the page's script: loaded with the first formula.
+type Katex = typeof import("katex").default;
+let katex: Katex | null = null;
+let katexLoad: Promise<Katex> | null = null;
+function loadKatex(): Promise<Katex> {
+  katexLoad ??= Promise.all([import("katex"), import("katex/dist/katex.min.css")]).then(([module]) => (katex = module.default));
+  return katexLoad;
+}
+
+function renderTex(katex: Katex, target: HTMLElement, tex: string, displayMode: boolean): void {
   // throwOnError off renders a bad formula in place; the catch covers what KaTeX still throws.
   try {
     target.innerHTML = katex.renderToString(tex, { throwOnError: false, displayMode });
@@ -30,21 +77,40 @@ function renderTex(target: HTMLElement, tex: string, displayMode: boolean): void
 }
 
 // Inline and block formulas differ only in their element, class and KaTeX display mode.
+// A formula shows its source until it is near the view and KaTeX has loaded.
 class MathView implements NodeView {
   dom: HTMLElement;
+  private near: boolean;
+  private destroyed = false;
   constructor(
     private node: Node,
     private readonly display: boolean,
+    private readonly drawer: NearViewDrawer | null,
   ) {
     this.dom = display ? element("div", "pm-math-block") : element("span", "pm-math-inline");
+    this.near = !drawer;
+    drawer?.defer(this.dom, () => {
+      this.near = true;
+      this.draw();
+    });
     this.draw();
   }
   private draw() {
     const tex: string = this.node.attrs.tex;
     this.dom.classList.toggle("pm-math-empty", !tex);
     if (!this.display) this.dom.classList.toggle("pm-math-editing", !tex);
-    if (tex) renderTex(this.dom, tex, this.display);
-    else this.dom.textContent = "公式";
+    const drawn = !tex || (this.near && katex);
+    this.dom.classList.toggle("pm-math-pending", !drawn);
+    if (!tex) this.dom.textContent = "公式";
+    else if (this.near && katex) renderTex(katex, this.dom, tex, this.display);
+    else {
+      this.dom.textContent = tex;
+      if (this.near)
+        loadKatex().then(
+          () => this.destroyed || this.draw(),
+          () => {}, // without KaTeX the source stays shown
+        );
+    }
   }
   update(node: Node) {
     if (node.type !== this.node.type) return false;
@@ -55,6 +121,10 @@ class MathView implements NodeView {
   }
   ignoreMutation() {
     return true;
+  }
+  destroy() {
+    this.destroyed = true;
+    this.drawer?.forget(this.dom);
   }
 }
 
@@ -172,17 +242,20 @@ class TaskItemView implements NodeView {
 
 /** The ProseMirror view for an editor state, with the formula, image and footnote views. */
 export function mountEditor(place: HTMLElement, state: EditorState, options: MountOptions): EditorView {
+  const drawer = options.scrollRoot ? new NearViewDrawer(options.scrollRoot) : null;
   return new EditorView(place, {
     state,
     attributes: { class: "pm-editor" },
+    // The drawer's observer ends with the view.
+    plugins: drawer ? [new Plugin({ view: () => ({ destroy: () => drawer.disconnect() }) })] : [],
     editable: () => options.editable?.() ?? true,
     dispatchTransaction(this: EditorView, tr: Transaction) {
       if (options.dispatch) options.dispatch(this, tr);
       else this.updateState(this.state.apply(tr));
     },
     nodeViews: {
-      math_inline: (node) => new MathView(node, false),
-      math_block: (node) => new MathView(node, true),
+      math_inline: (node) => new MathView(node, false, drawer),
+      math_block: (node) => new MathView(node, true, drawer),
       image: (node) => new ImageView(node, (src) => options.resolveImageSrc(src)),
       footnote_ref: (node) => new FootnoteRefView(node),
       footnote_def: (node) => new FootnoteDefView(node),

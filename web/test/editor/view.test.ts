@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { afterEach, describe, expect, test } from "vitest";
+import { afterEach, describe, expect, test, vi } from "vitest";
 import type { EditorView } from "prosemirror-view";
 import { TextSelection, type Transaction } from "prosemirror-state";
 import { createEditorState, mountEditor, parseMarkdown, serializeMarkdown } from "../../editor";
@@ -26,9 +26,9 @@ function mount(markdown: string, extra: Partial<Parameters<typeof mountEditor>[2
 }
 
 describe("mountEditor", () => {
-  test("formulas render with KaTeX, an empty one shows its placeholder", () => {
+  test("formulas render with KaTeX, an empty one shows its placeholder", async () => {
     const { place, view } = mount("设 $x^2$ 为\n\n$$\n\\frac{1}{2}\n$$");
-    expect(place.querySelector(".pm-math-inline .katex")).not.toBeNull();
+    await vi.waitFor(() => expect(place.querySelector(".pm-math-inline .katex")).not.toBeNull());
     expect(place.querySelector(".pm-math-block .katex-display")).not.toBeNull();
     const math = view.state.schema.nodes.math_inline.create({ tex: "" });
     view.dispatch(view.state.tr.insert(1, math));
@@ -84,5 +84,72 @@ describe("mountEditor", () => {
     expect([...boxes].map((b) => b.checked)).toEqual([false, true]);
     boxes[0].dispatchEvent(new MouseEvent("click", { bubbles: true }));
     expect(serializeMarkdown(view.state.doc)).toBe("- [x] 一\n\n- [x] 二");
+  });
+});
+
+describe("formulas drawn when they come near the scrolled view", () => {
+  // Stands in for the browser's observer: the test says which elements came into view.
+  class FakeObserver {
+    static last: FakeObserver;
+    observed = new Set<Element>();
+    disconnected = false;
+    constructor(
+      private readonly callback: (entries: { target: Element; isIntersecting: boolean }[]) => void,
+      readonly options: IntersectionObserverInit,
+    ) {
+      FakeObserver.last = this;
+    }
+    observe(el: Element) {
+      this.observed.add(el);
+    }
+    unobserve(el: Element) {
+      this.observed.delete(el);
+    }
+    disconnect() {
+      this.disconnected = true;
+    }
+    show(el: Element, isIntersecting = true) {
+      this.callback([{ target: el, isIntersecting }]);
+    }
+  }
+
+  test("a formula shows its source until it is near, then KaTeX; edits and removal while waiting", async () => {
+    vi.stubGlobal("IntersectionObserver", FakeObserver);
+    try {
+      const root = document.createElement("div");
+      const { view, place } = mount("设 $x^2$ 与 $y$\n\n$$\n\\frac{1}{2}\n$$", { scrollRoot: root });
+      const observer = FakeObserver.last;
+      expect(observer.options.root).toBe(root);
+      const [inline, other] = place.querySelectorAll<HTMLElement>(".pm-math-inline");
+      const block = place.querySelector<HTMLElement>(".pm-math-block")!;
+      expect([inline.textContent, block.textContent]).toEqual(["x^2", "\\frac{1}{2}"]);
+      expect(place.querySelector(".katex")).toBeNull();
+      expect(observer.observed.size).toBe(3);
+
+      observer.show(inline, false);
+      expect(inline.querySelector(".katex")).toBeNull();
+      observer.show(inline);
+      await vi.waitFor(() => expect(inline.querySelector(".katex")).not.toBeNull());
+      expect(inline.classList.contains("pm-math-pending")).toBe(false);
+      expect(observer.observed.has(inline)).toBe(false);
+
+      // A waiting formula whose source changes shows the new source and is still drawn later.
+      const blockPos = view.state.doc.child(0).nodeSize;
+      view.dispatch(view.state.tr.setNodeAttribute(blockPos, "tex", "a+b"));
+      expect(block.textContent).toBe("a+b");
+      observer.show(block);
+      expect(block.querySelector(".katex-display")).not.toBeNull();
+      // Nothing is saved differently while formulas wait.
+      expect(serializeMarkdown(view.state.doc)).toBe("设 $x^2$ 与 $y$\n\n$$\na+b\n$$");
+
+      // A removed formula stops being watched; the view's end ends the observer.
+      expect(observer.observed.has(other)).toBe(true);
+      view.dispatch(view.state.tr.delete(view.state.doc.child(0).nodeSize - 3, view.state.doc.child(0).nodeSize - 1));
+      expect(observer.observed.has(other)).toBe(false);
+      view.destroy();
+      expect(observer.disconnected).toBe(true);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });
