@@ -82,6 +82,7 @@ std::expected<Pattern, std::string> compile_pattern(std::string_view query, bool
   Pattern pattern;
   pattern.anchor_free = !has_anchor(text);
   pattern.re = std::move(re);
+  if (case_sensitive && !regex && query.find_first_of("\r\n") == std::string_view::npos) pattern.literal = query;
   return pattern;
 }
 

@@ -20,6 +20,9 @@ struct Pattern {
   // True when the pattern has no anchors (^ $ \A \z), so a match inside a line is also a match of
   // the whole text at the same place: a search over the whole file can skip lines without hits.
   bool anchor_free = false;
+  // The query itself when a plain byte search finds exactly the engine's matches: case-sensitive,
+  // not a regex, not empty, without line breaks. Empty otherwise.
+  std::string literal;
 };
 
 // Compiles the pattern; the error is the engine's message.
