@@ -98,6 +98,27 @@ TEST(TextScan, FindsLiteralsLikeAPlainFind) {
   }
 }
 
+TEST(TextScan, FindsTheFirstByteInARange) {
+  struct Range {
+    unsigned char lo, hi;
+  } ranges[] = {{'0', '9'}, {'0', ':'}, {'a', 'a'}, {0, 0x7F}, {0xE0, 0xFF}};
+  const std::string pieces[] = {"", "5", "春天", "a", ":", "/", std::string(1, '\0'), "\x7F\x80"};
+  for (auto [lo, hi] : ranges) {
+    for (const auto& piece : pieces) {
+      at_every_offset(piece, [&](const std::string& padded, std::size_t) {
+        for (std::size_t from = 0; from <= padded.size(); ++from) {
+          auto it = std::find_if(padded.begin() + static_cast<std::ptrdiff_t>(from), padded.end(), [&](char ch) {
+            auto c = static_cast<unsigned char>(ch);
+            return c >= lo && c <= hi;
+          });
+          const auto expected = it == padded.end() ? std::string_view::npos : static_cast<std::size_t>(it - padded.begin());
+          ASSERT_EQ(find_byte_in_range(padded, lo, hi, from), expected) << int(lo) << "-" << int(hi) << " from " << from;
+        }
+      });
+    }
+  }
+}
+
 TEST(TextScan, FindsTheFirstByteJsonEscapes) {
   const std::string pieces[] = {"", "\"", "\\", "\n", "\x1F", "\x7F", "春", std::string(1, '\0')};
   for (const auto& piece : pieces) {

@@ -137,6 +137,10 @@ TEST(SearchText, WholeTextSearchFindsWhatEachLineOnItsOwnFinds) {
       {"\\b", true, true, "ab cd\n\nx"},
       {"\\bab\\b", true, true, "ab\nxab\nab\r\nab"},
       {"\\d{4}-\\d{2}", true, true, "2024-01 2025-02\n1-2\n\n3333-44"},
+      {"\\d+", true, true, "abc 12\r\n3 x45\n\n6"},           // lines entered at a digit
+      {"[0-9]{2}x?", true, true, "1 22x\n333\r\n4"},
+      {"[0-5]", true, true, "5 4\n9 0"},
+      {"\\Ba|b", true, true, "xa b\nab"},                      // can begin with a, though not at the start
       {"春天", true, false, long_line},
       {"春天", true, false, "春天\r\n春天春天\n\n春"},
       {"aab", true, false, "aaab\naab aab"},

@@ -103,7 +103,20 @@ void search_whole_text(const Pattern& pattern, std::string_view text, FileMatche
       if (s == std::string_view::npos) break;
       e = s + pattern.literal.size();
     } else {
-      if (!pattern.re->Match(re2::StringPiece(base, size), pos, size, RE2::UNANCHORED, &m, 1)) break;
+      std::size_t from = pos, bound = size;
+      if (pattern.first_bytes) {
+        // Only the rest of the line from a byte a match can begin with: a match found there is
+        // what the line searched on its own gives from that place.
+        from = find_byte_in_range(text, pattern.first_bytes->first, pattern.first_bytes->second, pos);
+        if (from == std::string_view::npos) break;
+        const void* nl = std::memchr(base + from, '\n', size - from);
+        bound = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) : size;
+      }
+      if (!pattern.re->Match(re2::StringPiece(base, size), from, bound, RE2::UNANCHORED, &m, 1)) {
+        if (bound == size) break;
+        pos = bound + 1;
+        continue;
+      }
       s = static_cast<std::size_t>(m.data() - base);
       e = s + m.size();
     }

@@ -89,6 +89,18 @@ std::size_t find_literal(std::string_view text, std::string_view needle, std::si
   return text.find(needle, pos);
 }
 
+std::size_t find_byte_in_range(std::string_view text, unsigned char lo, unsigned char hi, std::size_t from) {
+  const auto in_range = [&](unsigned char c) { return static_cast<unsigned char>(c - lo) <= hi - lo; };
+  std::size_t pos = from;
+  for (; pos < text.size() && text.size() - pos >= kLanes; pos += kLanes) {
+    if (any((load(text.data() + pos) - splat(lo)) <= splat(static_cast<unsigned char>(hi - lo)))) break;
+  }
+  for (; pos < text.size(); ++pos) {
+    if (in_range(static_cast<unsigned char>(text[pos]))) return pos;
+  }
+  return std::string_view::npos;
+}
+
 std::size_t find_json_special(std::string_view text) {
   std::size_t pos = 0;
   for (; text.size() - pos >= kLanes; pos += kLanes) {

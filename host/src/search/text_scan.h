@@ -19,6 +19,9 @@ std::uint32_t utf16_units(std::string_view text);
 // Position of the first occurrence of `needle` (not empty) in `text` at or after `from`, or npos.
 std::size_t find_literal(std::string_view text, std::string_view needle, std::size_t from);
 
+// Position of the first byte in [lo, hi] in `text` at or after `from`, or npos.
+std::size_t find_byte_in_range(std::string_view text, unsigned char lo, unsigned char hi, std::size_t from);
+
 // Position of the first byte JSON must escape (control characters, '"', '\\'), or text.size().
 std::size_t find_json_special(std::string_view text);
 
