@@ -13,7 +13,7 @@ namespace {
 template <class Check>
 void at_every_offset(const std::string& piece, Check check) {
   for (std::size_t before = 0; before <= 80; ++before) {
-    for (std::size_t after : {0, 1, 15, 16, 17}) {
+    for (std::size_t after : {0, 1, 15, 16, 17, 80}) {
       check(std::string(before, 'a') + piece + std::string(after, 'z'), before);
     }
   }
