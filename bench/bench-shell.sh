@@ -13,19 +13,14 @@ RUNS=${RUNS:-5}
 for f in "$APP" "$HARNESS" "$MINIBROWSER"; do [ -x "$f" ] || { echo "bench-shell: $f is missing" >&2; exit 1; }; done
 
 work=$(mktemp -d)
-display=120
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+source "$ROOT/e2e/lib/display.sh"
 app=""
 cleanup() {
-  [ -n "$app" ] && kill_tree "$app"
-  kill "$xvfb" 2>/dev/null || true
+  if [ -n "$app" ]; then kill_tree "$app"; fi
   rm -rf "$work"
+  cleanup_display
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
-export DISPLAY=":$display" NO_AT_BRIDGE=1 GTK_USE_PORTAL=0
 
 descendants() { # pid and all its descendants
   local pid=$1
@@ -51,7 +46,7 @@ rss_kb() { # resident memory of a process tree, in KiB
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
 # One start: prints "<ms to first render> <KiB resident after settling>".
-# $1 = label, $2 = pattern of the render line, rest = command. The line carries its own
+# $1 = pattern of the render line, rest = command. The line carries its own
 # wall-clock stamp (ns or ms), so output buffering does not count.
 # Each tool keeps one home across its runs, so caches it builds on first use (GStreamer's
 # registry, fontconfig) are warm, as on a desktop; a first run that fills them is not counted.
@@ -62,7 +57,7 @@ measure_start() {
   local out="$home/out.txt" start stamp
   start=$(date +%s%N)
   HOME=$home XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config \
-    XDG_RUNTIME_DIR=$home/run VELMAR_REPORT_STARTUP=1 stdbuf -oL "$@" >"$out" 2>/dev/null &
+    XDG_RUNTIME_DIR=$home/run VELMAR_REPORT_STARTUP=1 "$@" >"$out" 2>&1 &
   app=$!
   for _ in $(seq 1800); do
     grep -q "$pattern" "$out" 2>/dev/null && break
@@ -80,11 +75,18 @@ measure_start() {
 cat >"$work/page.html" <<'HTML'
 <!doctype html><html lang="zh-CN"><head><meta charset="utf-8"><title>青帆</title></head>
 <body><div id="root">青帆</div>
-<script>requestAnimationFrame(() => requestAnimationFrame(() => console.log("bench rendered " + Date.now())));</script>
+<script>
+new PerformanceObserver((list, observer) => {
+  const paint = list.getEntriesByName("first-contentful-paint")[0];
+  if (paint) { observer.disconnect(); console.log("bench rendered " + Math.round(performance.timeOrigin + paint.startTime)); }
+}).observe({type: "paint", buffered: true});
+</script>
 </body></html>
 HTML
 
-# The page reports its first render through shell:page_rendered ("velmar rendered <ns>").
+# Both sides report the browser's own first-contentful-paint entry on the page's clock: the static
+# page on the console (WebKitGTK writes console messages to stderr), velmar once its page has
+# signalled shell:page_rendered ("velmar rendered <ns>" on stdout).
 mini=("$MINIBROWSER" --enable-write-console-messages-to-stdout=true "file://$work/page.html")
 measure_start "bench rendered" "${mini[@]}" >/dev/null
 measure_start "velmar rendered" "$APP" >/dev/null
