@@ -8,12 +8,12 @@
 namespace velmar::search {
 namespace {
 
-// The scans work on sixteen-byte blocks with a byte-wise tail; every case is tried at each place
-// relative to the block edges, with ASCII around it.
+// The scans work on sixteen-byte blocks (some four at a time) with a byte-wise tail; every case is
+// tried at each place relative to the block edges, with ASCII around it.
 template <class Check>
 void at_every_offset(const std::string& piece, Check check) {
-  for (std::size_t before = 0; before <= 34; ++before) {
-    for (std::size_t after : {0, 1, 15, 16, 17}) {
+  for (std::size_t before = 0; before <= 80; ++before) {
+    for (std::size_t after : {0, 1, 15, 16, 17, 80}) {
       check(std::string(before, 'a') + piece + std::string(after, 'z'), before);
     }
   }

@@ -77,14 +77,27 @@ std::size_t find_literal(std::string_view text, std::string_view needle, std::si
   }
   const Bytes first = splat(static_cast<unsigned char>(needle.front()));
   const Bytes last = splat(static_cast<unsigned char>(needle.back()));
+  auto candidates = [&](std::size_t at) {
+    return (load(text.data() + at) == first) & (load(text.data() + at + n - 1) == last);
+  };
+  auto verified = [&](std::size_t at, Mask both) {
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      if (both[k] && std::memcmp(text.data() + at + k + 1, needle.data() + 1, n - 2) == 0) return at + k;
+    }
+    return std::string_view::npos;
+  };
   const std::size_t starts_end = text.size() - n + 1;  // a match starts before this
   std::size_t pos = from;
-  for (; starts_end - pos >= kLanes; pos += kLanes) {
-    const Mask both = (load(text.data() + pos) == first) & (load(text.data() + pos + n - 1) == last);
-    if (!any(both)) continue;
-    for (std::size_t k = 0; k < kLanes; ++k) {
-      if (both[k] && std::memcmp(text.data() + pos + k + 1, needle.data() + 1, n - 2) == 0) return pos + k;
+  // Four blocks per round: candidates are rare, so one test covers sixty-four places.
+  for (; starts_end - pos >= 4 * kLanes; pos += 4 * kLanes) {
+    const Mask m[4] = {candidates(pos), candidates(pos + kLanes), candidates(pos + 2 * kLanes), candidates(pos + 3 * kLanes)};
+    if (!any(m[0] | m[1] | m[2] | m[3])) continue;
+    for (std::size_t b = 0; b < 4; ++b) {
+      if (auto hit = verified(pos + b * kLanes, m[b]); hit != std::string_view::npos) return hit;
     }
+  }
+  for (; starts_end - pos >= kLanes; pos += kLanes) {
+    if (auto hit = verified(pos, candidates(pos)); hit != std::string_view::npos) return hit;
   }
   return text.find(needle, pos);
 }
