@@ -43,7 +43,7 @@ rss_kb() { # resident memory of a process tree, in KiB
   done
   echo "$total"
 }
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+median() { sort -n | awk '{a[NR]=$1} END {printf "%d\n", (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
 # One start: prints "<ms to first render> <KiB resident after settling>".
 # $1 = pattern of the render line, rest = command. The line carries its own
@@ -118,14 +118,19 @@ open(f"{work}/print.jsonl", "w").write(json.dumps(req) + "\n")
 PY
 no_sandbox=""
 [ "$(id -u)" -eq 0 ] && no_sandbox="--no-sandbox"
-hyperfine --runs "$RUNS" --warmup 1 --style none --export-json "$work/print.json" \
-  -n velmar "$HARNESS < $work/print.jsonl > /dev/null" \
-  -n chromium "chromium --headless $no_sandbox --disable-gpu --no-pdf-header-footer --print-to-pdf=$work/chromium.pdf file://$work/doc.html 2>/dev/null" \
-  >/dev/null
+print_velmar() { "$HARNESS" <"$work/print.jsonl" >/dev/null; }
+print_chromium() {
+  chromium --headless $no_sandbox --disable-gpu --no-pdf-header-footer --print-to-pdf="$work/chromium.pdf" \
+    "file://$work/doc.html" >/dev/null 2>&1
+}
+elapsed_ms() { local t0; t0=$(date +%s%N); "$@"; echo $((($(date +%s%N) - t0) / 1000000)); }
+# Alternating runs, so that load from other users of the machine falls on both sides alike.
+print_velmar; print_chromium
+for _ in $(seq "$RUNS"); do
+  elapsed_ms print_velmar >>"$work/print-velmar.txt"
+  elapsed_ms print_chromium >>"$work/print-chromium.txt"
+done
 pages=$(pdfinfo "$work/velmar.pdf" | awk '/^Pages:/ {print $2}')
-python3 - "$work/print.json" "$pages" <<'PY'
-import json, sys
-r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
-print(f"print_html_to_pdf, {sys.argv[2]} pages (median): velmar {r['velmar']*1000:.0f} ms, "
-      f"chromium --print-to-pdf {r['chromium']*1000:.0f} ms, ratio {r['velmar']/r['chromium']:.2f} (target <= 1.1)")
-PY
+v_ms=$(median <"$work/print-velmar.txt"); c_ms=$(median <"$work/print-chromium.txt")
+printf 'print_html_to_pdf, %d pages (median of %d): velmar %d ms, chromium --print-to-pdf %d ms, ratio %.2f (target <= 1.1)\n' \
+  "$pages" "$RUNS" "$v_ms" "$c_ms" "$(awk -v a="$v_ms" -v b="$c_ms" 'BEGIN {print a / b}')"
