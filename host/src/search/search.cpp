@@ -1,11 +1,15 @@
 #include "search/search.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <charconv>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -243,7 +247,8 @@ constexpr unsigned kMaxThreads = 4;
 
 class ParallelSearch {
  public:
-  ParallelSearch(std::size_t prefix, std::string& out) : prefix_(prefix), out_(out) {}
+  // Files are opened relative to `root_fd` (the root folder, or -1 for full paths).
+  ParallelSearch(int root_fd, std::size_t prefix, std::string& out) : root_fd_(root_fd), prefix_(prefix), out_(out) {}
 
   // Called by the walking thread only.
   void add_file(const std::string& file) {
@@ -270,7 +275,8 @@ class ParallelSearch {
         auto& [index, run] = *taken;
         piece.clear();
         for (const auto& file : run->files) {
-          if (!read_whole_file(file, buffer)) continue;
+          const bool at_root = root_fd_ >= 0;
+          if (!read_whole_file_at(at_root ? root_fd_ : AT_FDCWD, file.c_str() + (at_root ? prefix_ : 0), buffer)) continue;
           if (!search_text(pattern, buffer, matches) || matches.lines.empty()) continue;
           if (!piece.empty()) piece.push_back(',');
           put_file(piece, core::utf8_lossy(std::string_view(file).substr(prefix_)), matches);
@@ -337,6 +343,7 @@ class ParallelSearch {
     out_.append(piece);
   }
 
+  const int root_fd_;
   const std::size_t prefix_;
   std::string& out_;
   std::vector<std::string> filling_;  // the walk's next run
@@ -364,7 +371,11 @@ std::expected<std::string, std::string> search_vault(const std::string& vault_ro
   std::string out;
   core::reserve_large_text(out, std::size_t{256} << 20);
   out.push_back('[');
-  ParallelSearch search(prefix, out);
+  const int root_fd = open(root->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const auto close_root = std::unique_ptr<const int, void (*)(const int*)>(&root_fd, [](const int* fd) {
+    if (*fd >= 0) close(*fd);
+  });
+  ParallelSearch search(root_fd, prefix, out);
   // This thread walks while the others search, then searches too.
   const std::size_t workers_wanted = std::min(std::max(1u, std::thread::hardware_concurrency()), kMaxThreads) - 1;
   {
