@@ -4,12 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -238,6 +237,17 @@ void put_file(std::string& out, std::string_view relative_path, const FileMatche
   put(out, "]}");
 }
 
+// The vault folder, open only for looking files up relative to it; -1 when it cannot be opened.
+struct FolderHandle {
+  const int fd;
+  explicit FolderHandle(const fs::path& folder) : fd(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+  ~FolderHandle() {
+    if (fd >= 0) close(fd);
+  }
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+};
+
 // Files are handed out in runs of consecutive files as the walk finds them, so that searching
 // starts with the first run rather than after the whole walk. Each run's entries are written into
 // a piece of text of their own, and the pieces are joined in walk order as soon as all earlier ones
@@ -371,11 +381,8 @@ std::expected<std::string, std::string> search_vault(const std::string& vault_ro
   std::string out;
   core::reserve_large_text(out, std::size_t{256} << 20);
   out.push_back('[');
-  const int root_fd = open(root->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  const auto close_root = std::unique_ptr<const int, void (*)(const int*)>(&root_fd, [](const int* fd) {
-    if (*fd >= 0) close(*fd);
-  });
-  ParallelSearch search(root_fd, prefix, out);
+  const FolderHandle root_folder(*root);
+  ParallelSearch search(root_folder.fd, prefix, out);
   // This thread walks while the others search, then searches too.
   const std::size_t workers_wanted = std::min(std::max(1u, std::thread::hardware_concurrency()), kMaxThreads) - 1;
   {
