@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/catalogue.h"
 #include "core/json.h"
@@ -284,6 +285,16 @@ TEST(SearchVaultCommand, ManyFilesKeepWalkOrderAndSkipRules) {
     ASSERT_TRUE(answer.has_value()) << answer.error();
     ASSERT_EQ(*answer, core::dump_compact(expected)) << "attempt " << attempt;
   }
+}
+
+TEST(SearchVaultCommand, AFifoWithAMarkdownNameIsSkippedWithoutWaiting) {
+  // Opening a FIFO for reading waits for a writer that never comes.
+  TempDir vault;
+  vault.write("a.md", "key\n");
+  ASSERT_EQ(mkfifo((vault.path() / "pipe.md").c_str(), 0600), 0);
+  auto answer = search_vault(vault.path().string(), "key", true, false);
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ(json::parse(*answer).size(), 1u);
 }
 
 TEST(SearchVaultCommand, RootErrorsAndEmptyAnswers) {

@@ -1,10 +1,13 @@
 #include "search/search.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -234,6 +237,17 @@ void put_file(std::string& out, std::string_view relative_path, const FileMatche
   put(out, "]}");
 }
 
+// The vault folder, open only for looking files up relative to it; -1 when it cannot be opened.
+struct FolderHandle {
+  const int fd;
+  explicit FolderHandle(const fs::path& folder) : fd(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+  ~FolderHandle() {
+    if (fd >= 0) close(fd);
+  }
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+};
+
 // Files are handed out in runs of consecutive files as the walk finds them, so that searching
 // starts with the first run rather than after the whole walk. Each run's entries are written into
 // a piece of text of their own, and the pieces are joined in walk order as soon as all earlier ones
@@ -243,7 +257,8 @@ constexpr unsigned kMaxThreads = 4;
 
 class ParallelSearch {
  public:
-  ParallelSearch(std::size_t prefix, std::string& out) : prefix_(prefix), out_(out) {}
+  // Files are opened relative to `root_fd` (the root folder, or -1 for full paths).
+  ParallelSearch(int root_fd, std::size_t prefix, std::string& out) : root_fd_(root_fd), prefix_(prefix), out_(out) {}
 
   // Called by the walking thread only.
   void add_file(const std::string& file) {
@@ -270,7 +285,8 @@ class ParallelSearch {
         auto& [index, run] = *taken;
         piece.clear();
         for (const auto& file : run->files) {
-          if (!read_whole_file(file, buffer)) continue;
+          const bool at_root = root_fd_ >= 0;
+          if (!read_whole_file_at(at_root ? root_fd_ : AT_FDCWD, file.c_str() + (at_root ? prefix_ : 0), buffer)) continue;
           if (!search_text(pattern, buffer, matches) || matches.lines.empty()) continue;
           if (!piece.empty()) piece.push_back(',');
           put_file(piece, core::utf8_lossy(std::string_view(file).substr(prefix_)), matches);
@@ -337,6 +353,7 @@ class ParallelSearch {
     out_.append(piece);
   }
 
+  const int root_fd_;
   const std::size_t prefix_;
   std::string& out_;
   std::vector<std::string> filling_;  // the walk's next run
@@ -364,7 +381,8 @@ std::expected<std::string, std::string> search_vault(const std::string& vault_ro
   std::string out;
   core::reserve_large_text(out, std::size_t{256} << 20);
   out.push_back('[');
-  ParallelSearch search(prefix, out);
+  const FolderHandle root_folder(*root);
+  ParallelSearch search(root_folder.fd, prefix, out);
   // This thread walks while the others search, then searches too.
   const std::size_t workers_wanted = std::min(std::max(1u, std::thread::hardware_concurrency()), kMaxThreads) - 1;
   {

@@ -86,9 +86,11 @@ std::vector<fs::path> collect_markdown_files(const fs::path& root) {
   return files;
 }
 
-bool read_whole_file(const fs::path& file, std::string& out) {
+bool read_whole_file(const fs::path& file, std::string& out) { return read_whole_file_at(AT_FDCWD, file.c_str(), out); }
+
+bool read_whole_file_at(int dir_fd, const char* path, std::string& out) {
   // Non-blocking so that a FIFO with a Markdown name cannot stall the open; it is refused below.
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = openat(dir_fd, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -27,6 +27,8 @@ void for_each_markdown_file(const fs::path& root, const std::function<void(const
 
 // Reads a whole file into `out` (reusing its storage); false when it cannot be read.
 bool read_whole_file(const fs::path& file, std::string& out);
+// The same for a path relative to an open folder (openat): shorter paths cost the kernel less.
+bool read_whole_file_at(int dir_fd, const char* path, std::string& out);
 
 // Writes `content` over the file in place (created or truncated, no temporary file).
 bool write_whole_file(const fs::path& file, std::string_view content);
