@@ -13,19 +13,14 @@ RUNS=${RUNS:-5}
 for f in "$APP" "$HARNESS" "$MINIBROWSER"; do [ -x "$f" ] || { echo "bench-shell: $f is missing" >&2; exit 1; }; done
 
 work=$(mktemp -d)
-display=120
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+source "$ROOT/e2e/lib/display.sh"
 app=""
 cleanup() {
-  [ -n "$app" ] && kill_tree "$app"
-  kill "$xvfb" 2>/dev/null || true
+  if [ -n "$app" ]; then kill_tree "$app"; fi
   rm -rf "$work"
+  cleanup_display
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
-export DISPLAY=":$display" NO_AT_BRIDGE=1 GTK_USE_PORTAL=0
 
 descendants() { # pid and all its descendants
   local pid=$1
@@ -48,10 +43,10 @@ rss_kb() { # resident memory of a process tree, in KiB
   done
   echo "$total"
 }
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+median() { sort -n | awk '{a[NR]=$1} END {printf "%d\n", (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
 # One start: prints "<ms to first render> <KiB resident after settling>".
-# $1 = label, $2 = pattern of the render line, rest = command. The line carries its own
+# $1 = pattern of the render line, rest = command. The line carries its own
 # wall-clock stamp (ns or ms), so output buffering does not count.
 # Each tool keeps one home across its runs, so caches it builds on first use (GStreamer's
 # registry, fontconfig) are warm, as on a desktop; a first run that fills them is not counted.
@@ -62,7 +57,7 @@ measure_start() {
   local out="$home/out.txt" start stamp
   start=$(date +%s%N)
   HOME=$home XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config \
-    XDG_RUNTIME_DIR=$home/run VELMAR_REPORT_STARTUP=1 stdbuf -oL "$@" >"$out" 2>/dev/null &
+    XDG_RUNTIME_DIR=$home/run VELMAR_REPORT_STARTUP=1 "$@" >"$out" 2>&1 &
   app=$!
   for _ in $(seq 1800); do
     grep -q "$pattern" "$out" 2>/dev/null && break
@@ -80,11 +75,18 @@ measure_start() {
 cat >"$work/page.html" <<'HTML'
 <!doctype html><html lang="zh-CN"><head><meta charset="utf-8"><title>青帆</title></head>
 <body><div id="root">青帆</div>
-<script>requestAnimationFrame(() => requestAnimationFrame(() => console.log("bench rendered " + Date.now())));</script>
+<script>
+new PerformanceObserver((list, observer) => {
+  const paint = list.getEntriesByName("first-contentful-paint")[0];
+  if (paint) { observer.disconnect(); console.log("bench rendered " + Math.round(performance.timeOrigin + paint.startTime)); }
+}).observe({type: "paint", buffered: true});
+</script>
 </body></html>
 HTML
 
-# The page reports its first render through shell:page_rendered ("velmar rendered <ns>").
+# Both sides report the browser's own first-contentful-paint entry on the page's clock: the static
+# page on the console (WebKitGTK writes console messages to stderr), velmar once its page has
+# signalled shell:page_rendered ("velmar rendered <ns>" on stdout).
 mini=("$MINIBROWSER" --enable-write-console-messages-to-stdout=true "file://$work/page.html")
 measure_start "bench rendered" "${mini[@]}" >/dev/null
 measure_start "velmar rendered" "$APP" >/dev/null
@@ -116,14 +118,19 @@ open(f"{work}/print.jsonl", "w").write(json.dumps(req) + "\n")
 PY
 no_sandbox=""
 [ "$(id -u)" -eq 0 ] && no_sandbox="--no-sandbox"
-hyperfine --runs "$RUNS" --warmup 1 --style none --export-json "$work/print.json" \
-  -n velmar "$HARNESS < $work/print.jsonl > /dev/null" \
-  -n chromium "chromium --headless $no_sandbox --disable-gpu --no-pdf-header-footer --print-to-pdf=$work/chromium.pdf file://$work/doc.html 2>/dev/null" \
-  >/dev/null
+print_velmar() { "$HARNESS" <"$work/print.jsonl" >/dev/null; }
+print_chromium() {
+  chromium --headless $no_sandbox --disable-gpu --no-pdf-header-footer --print-to-pdf="$work/chromium.pdf" \
+    "file://$work/doc.html" >/dev/null 2>&1
+}
+elapsed_ms() { local t0; t0=$(date +%s%N); "$@"; echo $((($(date +%s%N) - t0) / 1000000)); }
+# Alternating runs, so that load from other users of the machine falls on both sides alike.
+print_velmar; print_chromium
+for _ in $(seq "$RUNS"); do
+  elapsed_ms print_velmar >>"$work/print-velmar.txt"
+  elapsed_ms print_chromium >>"$work/print-chromium.txt"
+done
 pages=$(pdfinfo "$work/velmar.pdf" | awk '/^Pages:/ {print $2}')
-python3 - "$work/print.json" "$pages" <<'PY'
-import json, sys
-r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
-print(f"print_html_to_pdf, {sys.argv[2]} pages (median): velmar {r['velmar']*1000:.0f} ms, "
-      f"chromium --print-to-pdf {r['chromium']*1000:.0f} ms, ratio {r['velmar']/r['chromium']:.2f} (target <= 1.1)")
-PY
+v_ms=$(median <"$work/print-velmar.txt"); c_ms=$(median <"$work/print-chromium.txt")
+printf 'print_html_to_pdf, %d pages (median of %d): velmar %d ms, chromium --print-to-pdf %d ms, ratio %.2f (target <= 1.1)\n' \
+  "$pages" "$RUNS" "$v_ms" "$c_ms" "$(awk -v a="$v_ms" -v b="$c_ms" 'BEGIN {print a / b}')"

@@ -1,11 +1,15 @@
-# Sourced: starts a private X server and a window manager (so that minimise and maximise mean
-# something), points DISPLAY at it and stops both when the sourcing shell exits.
+# Sourced: starts a private desktop session — an X server, a window manager (so that minimise and
+# maximise mean something) and a session bus (else every start of the app would autolaunch a bus
+# of its own that outlives it) — points DISPLAY and DBUS_SESSION_BUS_ADDRESS at it and stops all
+# three when the sourcing shell exits.
 display=90
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
 Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 wm=""
+bus=""
 cleanup_display() {
+  [ -n "$bus" ] && kill "$bus" 2>/dev/null || true
   [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
 }
@@ -14,4 +18,10 @@ for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; 
 export DISPLAY=":$display"
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
-export NO_AT_BRIDGE=1 GTK_USE_PORTAL=0
+bus_address=$(mktemp)
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$bus_address" >/dev/null 2>&1 &
+bus=$!
+for _ in $(seq 100); do [ -s "$bus_address" ] && break; sleep 0.05; done
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$bus_address")
+rm -f "$bus_address"
+export DBUS_SESSION_BUS_ADDRESS NO_AT_BRIDGE=1 GTK_USE_PORTAL=0

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/catalogue.h"
 #include "core/json.h"
@@ -86,6 +87,74 @@ TEST(SearchText, MatchesLinesWithUtf16Offsets) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(hits_of(c.query, c.case_sensitive, c.regex, c.text), c.expected) << c.query << " in " << c.text;
+  }
+}
+
+// The meaning of a hit, computed the slow way: every line on its own, offsets by decoding.
+std::string per_line_hits(std::string_view query, bool case_sensitive, bool regex, std::string_view text) {
+  auto pattern = compile_pattern(query, case_sensitive, regex);
+  auto units = [](std::string_view s) {
+    std::uint32_t n = 0;
+    for (unsigned char c : s) n += ((c & 0xC0) != 0x80) + (c >= 0xF0);
+    return n;
+  };
+  std::string out;
+  std::uint64_t line_num = 1;
+  for (std::size_t pos = 0; pos < text.size(); ++line_num) {
+    std::size_t end = std::min(text.find('\n', pos), text.size());
+    std::string_view line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos = end + 1;
+    std::string ranges;
+    re2::StringPiece m;
+    for_each_match(*pattern->re, line, &m, 1, [&](const re2::StringPiece* g) {
+      auto start = static_cast<std::size_t>(g[0].data() - line.data());
+      if (!ranges.empty()) ranges += ',';
+      ranges += std::to_string(units(line.substr(0, start))) + '-' +
+                std::to_string(units(line.substr(0, start + g[0].size())));
+    });
+    if (ranges.empty()) continue;
+    if (!out.empty()) out += ';';
+    out += std::to_string(line_num) + ':' + ranges;
+  }
+  return out;
+}
+
+TEST(SearchText, WholeTextSearchFindsWhatEachLineOnItsOwnFinds) {
+  // Matches that run over a line's end, empty matches, word edges at line edges, plain-byte
+  // literals around the sixteen-byte blocks, case folding beyond ASCII.
+  const std::string long_line = std::string(13, 'x') + "春天" + std::string(7, 'y') + "春天春天\n" + std::string(40, 'z') + "春天";
+  struct Case {
+    const char* query;
+    bool case_sensitive, regex;
+    std::string text;
+  } cases[] = {
+      {"a\\sb", true, true, "a\nb a b\na\r\nb"},
+      {"b\\s*", true, true, "b b\nc\nb\r\nb"},       // good matches in a line, then one running over its end
+      {"[^x]+", true, true, "ax\nbx\ncc\n"},
+      {"x\\r?", true, true, "x\r\nx\rx\n"},
+      {"b*", true, true, "ab\nbb\n\nb"},
+      {"x*", true, true, "a\n"},
+      {"\\b", true, true, "ab cd\n\nx"},
+      {"\\bab\\b", true, true, "ab\nxab\nab\r\nab"},
+      {"\\d{4}-\\d{2}", true, true, "2024-01 2025-02\n1-2\n\n3333-44"},
+      {"\\d+", true, true, "abc 12\r\n3 x45\n\n6"},           // lines entered at a digit
+      {"[0-9]{2}x?", true, true, "1 22x\n333\r\n4"},
+      {"[0-5]", true, true, "5 4\n9 0"},
+      {"\\Ba|b", true, true, "xa b\nab"},                      // can begin with a, though not at the start
+      {"春天", true, false, long_line},
+      {"春天", true, false, "春天\r\n春天春天\n\n春"},
+      {"aab", true, false, "aaab\naab aab"},
+      {"\rb", true, false, "a\rb\r\nb\r"},             // a CR inside a line is text
+      {"k", false, false, "K k \xE2\x84\xAA\nx"},      // KELVIN SIGN folds to k
+      {"markdown", false, false, "MarkDown \xC5\xBF markdown\nMARK\xE2\x84\xAA" "DOWN"},
+      {"天", false, false, long_line},
+      {"x", true, false, "\xF0\x9F\x98\x80x\xF0\x9F\x98\x80x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hits_of(c.query, c.case_sensitive, c.regex, c.text),
+              per_line_hits(c.query, c.case_sensitive, c.regex, c.text))
+        << c.query << " in " << ::testing::PrintToString(c.text);
   }
 }
 
@@ -216,6 +285,16 @@ TEST(SearchVaultCommand, ManyFilesKeepWalkOrderAndSkipRules) {
     ASSERT_TRUE(answer.has_value()) << answer.error();
     ASSERT_EQ(*answer, core::dump_compact(expected)) << "attempt " << attempt;
   }
+}
+
+TEST(SearchVaultCommand, AFifoWithAMarkdownNameIsSkippedWithoutWaiting) {
+  // Opening a FIFO for reading waits for a writer that never comes.
+  TempDir vault;
+  vault.write("a.md", "key\n");
+  ASSERT_EQ(mkfifo((vault.path() / "pipe.md").c_str(), 0600), 0);
+  auto answer = search_vault(vault.path().string(), "key", true, false);
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ(json::parse(*answer).size(), 1u);
 }
 
 TEST(SearchVaultCommand, RootErrorsAndEmptyAnswers) {

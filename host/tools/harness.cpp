@@ -25,7 +25,9 @@ class LineWriter {
  public:
   void write(const json& line) {
     std::lock_guard lock(mutex_);
-    std::cout << velmar::core::dump_compact(line) << '\n' << std::flush;
+    // Piece by piece: a search answer of many megabytes goes out without being copied first.
+    velmar::core::write_compact(line, [](std::string_view piece) { std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size())); });
+    std::cout << '\n' << std::flush;
   }
 
  private:

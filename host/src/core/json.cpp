@@ -68,29 +68,29 @@ std::size_t raw_size(const json& v) {
 
 std::string plain_compact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-void splice_compact(const json& v, std::string& out) {
+void splice_compact(const json& v, const std::function<void(std::string_view)>& put) {
   if (is_raw(v)) {
-    out += raw_text(v);
+    put(raw_text(v));
   } else if (v.is_object()) {
-    out += '{';
+    put("{");
     bool first = true;
     for (const auto& [key, item] : v.items()) {
-      if (!first) out += ',';
+      put(first ? "" : ",");
       first = false;
-      out += plain_compact(json(key));
-      out += ':';
-      splice_compact(item, out);
+      put(plain_compact(json(key)));
+      put(":");
+      splice_compact(item, put);
     }
-    out += '}';
+    put("}");
   } else if (v.is_array()) {
-    out += '[';
+    put("[");
     for (std::size_t i = 0; i < v.size(); ++i) {
-      if (i) out += ',';
-      splice_compact(v[i], out);
+      if (i) put(",");
+      splice_compact(v[i], put);
     }
-    out += ']';
+    put("]");
   } else {
-    out += plain_compact(v);
+    put(plain_compact(v));
   }
 }
 
@@ -101,8 +101,16 @@ std::string dump_compact(const json& value) {
   if (raw == 0) return plain_compact(value);
   std::string out;
   reserve_large_text(out, raw + 256);
-  splice_compact(value, out);
+  splice_compact(value, [&out](std::string_view piece) { out.append(piece); });
   return out;
+}
+
+void write_compact(const json& value, const std::function<void(std::string_view)>& put) {
+  if (raw_size(value) == 0) {
+    put(plain_compact(value));
+  } else {
+    splice_compact(value, put);
+  }
 }
 
 void reserve_large_text(std::string& out, std::size_t bytes) {

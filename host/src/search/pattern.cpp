@@ -1,5 +1,8 @@
 #include "search/pattern.h"
 
+#include <optional>
+#include <utility>
+
 namespace velmar::search {
 
 namespace {
@@ -50,6 +53,31 @@ bool has_anchor(std::string_view p) {
   return false;
 }
 
+// True for \b or \B anywhere (conservative as above): what they match depends on the byte before.
+bool has_word_edge(std::string_view p) {
+  for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+    if (p[i] != '\\') continue;
+    if (p[i + 1] == 'b' || p[i + 1] == 'B') return true;
+    ++i;
+  }
+  return false;
+}
+
+// The bytes a match can begin with, when they are few ASCII bytes (digits, say) that most text
+// lacks. The range comes from the engine's analysis of matches at the start of a text, which holds
+// anywhere else only for patterns without context: no anchors, no word edges. A pattern that can
+// match the empty string has no first byte.
+std::optional<std::pair<unsigned char, unsigned char>> narrow_first_bytes(const RE2& re, std::string_view text) {
+  constexpr int kNarrow = 16;
+  if (has_anchor(text) || has_word_edge(text)) return std::nullopt;
+  std::string min, max;
+  if (!re.PossibleMatchRange(&min, &max, 1) || min.empty()) return std::nullopt;
+  const auto lo = static_cast<unsigned char>(min[0]);
+  const int hi = max.empty() ? 0xFF : static_cast<unsigned char>(max[0]);  // max is rounded up: inclusive
+  if (hi >= 0x80 || hi - lo >= kNarrow) return std::nullopt;
+  return std::pair{lo, static_cast<unsigned char>(hi)};
+}
+
 }  // namespace
 
 std::string pattern_text(std::string_view query, bool case_sensitive, bool regex) {
@@ -81,7 +109,9 @@ std::expected<Pattern, std::string> compile_pattern(std::string_view query, bool
   }
   Pattern pattern;
   pattern.anchor_free = !has_anchor(text);
+  if (regex) pattern.first_bytes = narrow_first_bytes(*re, text);
   pattern.re = std::move(re);
+  if (case_sensitive && !regex && query.find_first_of("\r\n") == std::string_view::npos) pattern.literal = query;
   return pattern;
 }
 

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace velmar::search {
 
@@ -20,6 +22,12 @@ struct Pattern {
   // True when the pattern has no anchors (^ $ \A \z), so a match inside a line is also a match of
   // the whole text at the same place: a search over the whole file can skip lines without hits.
   bool anchor_free = false;
+  // The query itself when a plain byte search finds exactly the engine's matches: case-sensitive,
+  // not a regex, not empty, without line breaks. Empty otherwise.
+  std::string literal;
+  // For regular expressions: the bytes every match begins with, [first, second], when that is a
+  // short range of ASCII bytes. Lines without one of them need no call into the engine.
+  std::optional<std::pair<unsigned char, unsigned char>> first_bytes;
 };
 
 // Compiles the pattern; the error is the engine's message.

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "search/text_scan.h"
 #include "search/walk.h"
 
 namespace velmar::search {

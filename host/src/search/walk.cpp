@@ -20,7 +20,7 @@ struct DirId {
   ino_t ino;
 };
 
-void walk(const std::string& dir, int depth, std::vector<DirId>& ancestors, std::vector<fs::path>& out) {
+void walk(const std::string& dir, int depth, std::vector<DirId>& ancestors, const std::function<void(const std::string&)>& on_file) {
   if (depth > kMaxDepth) return;
   DIR* handle = opendir(dir.c_str());
   if (!handle) return;
@@ -50,9 +50,9 @@ void walk(const std::string& dir, int depth, std::vector<DirId>& ancestors, std:
       is_dir = stat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
     if (is_dir) {
-      if (name[0] != '.') walk(child, depth + 1, ancestors, out);
+      if (name[0] != '.') walk(child, depth + 1, ancestors, on_file);
     } else if (is_markdown_name(name)) {
-      out.emplace_back(child);
+      on_file(child);
     }
   }
   ancestors.pop_back();
@@ -75,35 +75,44 @@ std::expected<fs::path, std::string> resolve_vault_root(const std::string& vault
   return *root;
 }
 
+void for_each_markdown_file(const fs::path& root, const std::function<void(const std::string&)>& on_file) {
+  std::vector<DirId> ancestors;
+  walk(root.native(), 0, ancestors, on_file);
+}
+
 std::vector<fs::path> collect_markdown_files(const fs::path& root) {
   std::vector<fs::path> files;
-  std::vector<DirId> ancestors;
-  walk(root.native(), 0, ancestors, files);
+  for_each_markdown_file(root, [&files](const std::string& file) { files.emplace_back(file); });
   return files;
 }
 
-bool read_whole_file(const fs::path& file, std::string& out) {
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+bool read_whole_file(const fs::path& file, std::string& out) { return read_whole_file_at(AT_FDCWD, file.c_str(), out); }
+
+bool read_whole_file_at(int dir_fd, const char* path, std::string& out) {
+  // Non-blocking so that a FIFO with a Markdown name cannot stall the open; it is refused below.
+  int fd = openat(dir_fd, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return false;
   }
-  // The size is a hint: read until end of file in case the file grows meanwhile.
-  std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
-  out.resize(capacity);
+  // The size is a hint. Once it is in, a read that stops short of the room offered has met the end
+  // of the file, so most files take a single read.
+  const auto expected = static_cast<std::size_t>(st.st_size);
+  out.resize(expected + 1);
   std::size_t filled = 0;
   for (;;) {
     if (filled == out.size()) out.resize(out.size() * 2);
-    ssize_t n = read(fd, out.data() + filled, out.size() - filled);
+    const std::size_t room = out.size() - filled;
+    ssize_t n = read(fd, out.data() + filled, room);
     if (n < 0) {
       if (errno == EINTR) continue;
       close(fd);
       return false;
     }
-    if (n == 0) break;
     filled += static_cast<std::size_t>(n);
+    if (n == 0 || (static_cast<std::size_t>(n) < room && filled >= expected)) break;
   }
   close(fd);
   out.resize(filled);
@@ -124,51 +133,6 @@ bool write_whole_file(const fs::path& file, std::string_view content) {
     done += static_cast<std::size_t>(n);
   }
   return close(fd) == 0;
-}
-
-// One pass over the text: UTF-8 well-formedness and no NUL. Runs of ASCII are checked eight bytes
-// at a time and the three-byte sequences of Chinese text get their own short path, because this
-// check runs over every file that has a hit.
-bool is_searchable_text(std::string_view content) {
-  auto p = reinterpret_cast<const unsigned char*>(content.data());
-  const auto end = p + content.size();
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL, kOnes = 0x0101010101010101ULL;
-  while (p < end) {
-    while (end - p >= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, 8);
-      if (w & kHigh) break;
-      if ((w - kOnes) & ~w & kHigh) return false;  // a zero byte
-      p += 8;
-    }
-    if (p == end) break;
-    const unsigned c = *p;
-    if (c < 0x80) {
-      if (c == 0) return false;
-      ++p;
-      continue;
-    }
-    auto cont = [&](std::ptrdiff_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
-      return end - p > k && p[k] >= lo && p[k] <= hi;
-    };
-    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
-      if (!cont(1) || !cont(2)) return false;
-      p += 3;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      if (!cont(1)) return false;
-      p += 2;
-    } else if (c == 0xE0 || c == 0xED) {
-      if (!(c == 0xE0 ? cont(1, 0xA0) : cont(1, 0x80, 0x9F)) || !cont(2)) return false;
-      p += 3;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      bool second = c == 0xF0 ? cont(1, 0x90) : c == 0xF4 ? cont(1, 0x80, 0x8F) : cont(1);
-      if (!second || !cont(2) || !cont(3)) return false;
-      p += 4;
-    } else {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace velmar::search

@@ -2,6 +2,7 @@
 // Finding the Markdown files of a vault and reading them.
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,13 +22,15 @@ std::expected<fs::path, std::string> resolve_vault_root(const std::string& vault
 // unreadable folders and entries are skipped. Gives every file whose name is a Markdown name.
 std::vector<fs::path> collect_markdown_files(const fs::path& root);
 
+// The same walk, handing each file's path to `on_file` as soon as it is found.
+void for_each_markdown_file(const fs::path& root, const std::function<void(const std::string&)>& on_file);
+
 // Reads a whole file into `out` (reusing its storage); false when it cannot be read.
 bool read_whole_file(const fs::path& file, std::string& out);
+// The same for a path relative to an open folder (openat): shorter paths cost the kernel less.
+bool read_whole_file_at(int dir_fd, const char* path, std::string& out);
 
 // Writes `content` over the file in place (created or truncated, no temporary file).
 bool write_whole_file(const fs::path& file, std::string_view content);
-
-// Text both commands may read and rewrite: valid UTF-8 without NUL bytes (a NUL marks a binary file).
-bool is_searchable_text(std::string_view content);
 
 }  // namespace velmar::search

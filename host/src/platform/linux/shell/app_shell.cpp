@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -98,16 +99,41 @@ void AppShell::emit(std::string_view event, const json& payload) {
   });
 }
 
-void AppShell::report(std::string_view milestone) {
+void AppShell::report(std::string_view milestone, std::uint64_t stamp_nanos) {
   if (!options_.report_startup) return;
   std::printf("velmar %.*s %llu\n", static_cast<int>(milestone.size()), milestone.data(),
-              static_cast<unsigned long long>(core::now_nanos()));
+              static_cast<unsigned long long>(stamp_nanos ? stamp_nanos : core::now_nanos()));
   std::fflush(stdout);
+}
+
+// The page has rendered; the milestone is the browser's own record of its first contentful
+// paint, on the page's clock (what a static reference page can report the same way).
+void AppShell::report_painted() {
+  static constexpr char kBody[] =
+      "return new Promise(r => new PerformanceObserver((list, observer) => {"
+      "  const paint = list.getEntriesByName('first-contentful-paint')[0];"
+      "  if (paint) { observer.disconnect(); r(performance.timeOrigin + paint.startTime); }"
+      "}).observe({type: 'paint', buffered: true}));";
+  webkit_web_view_call_async_javascript_function(
+      view_, kBody, -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer self) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value && jsc_value_is_number(value)) {
+          static_cast<AppShell*>(self)->report("rendered", static_cast<std::uint64_t>(jsc_value_to_double(value) * 1e6));
+        } else {
+          static_cast<AppShell*>(self)->report("rendered");
+        }
+        if (value) g_object_unref(value);
+        if (error) g_error_free(error);
+      },
+      this);
 }
 
 void AppShell::run(app::Router& router) {
   router_ = &router;
   create_window();
+  report("main-loop");
   gtk_main();
 }
 
@@ -312,7 +338,7 @@ void AppShell::shell_command(std::string_view name, const json& args, Reply repl
     open_dialog(args, name == "shell:dialog_save", std::move(reply));
     return;
   } else if (name == "shell:page_rendered") {
-    if (!rendered_reported_) report("rendered");
+    if (!rendered_reported_ && options_.report_startup) report_painted();
     rendered_reported_ = true;
   } else {
     reply(std::unexpected("Command " + std::string(name) + " not found"));

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -48,7 +49,8 @@ class AppShell final : public app::EventSink {
   void destroy_window();
   void open_dialog(const core::json& args, bool save, Reply reply);
   void window_configured();
-  void report(std::string_view milestone);
+  void report(std::string_view milestone, std::uint64_t stamp_nanos = 0);
+  void report_painted();
 
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
   static void on_page_request(WebKitURISchemeRequest*, gpointer);
