@@ -8,12 +8,15 @@ export const reinitCallbacks = new Map<Slot, () => void>();
 export const reconfigureCallbacks = new Map<Slot, () => void>();
 export const viewGetters = new Map<Slot, () => EditorView | null>();
 export const flushers = new Map<Slot, () => Promise<void>>();
+const markdownGetters = new Map<Slot, () => string | null>();
 
 export interface EditorRegistration {
   reinit: () => void;
   reconfigure: () => void;
   getView: () => EditorView | null;
   flush: () => Promise<void>;
+  /** The document as Markdown; null once the editor is gone. */
+  markdown: () => string | null;
 }
 
 export function registerEditor(slot: Slot, callbacks: EditorRegistration): () => void {
@@ -21,12 +24,14 @@ export function registerEditor(slot: Slot, callbacks: EditorRegistration): () =>
   reconfigureCallbacks.set(slot, callbacks.reconfigure);
   viewGetters.set(slot, callbacks.getView);
   flushers.set(slot, callbacks.flush);
+  markdownGetters.set(slot, callbacks.markdown);
   return () => {
     // Only remove our own entries: a remounted editor may already have replaced them.
     if (reinitCallbacks.get(slot) === callbacks.reinit) reinitCallbacks.delete(slot);
     if (reconfigureCallbacks.get(slot) === callbacks.reconfigure) reconfigureCallbacks.delete(slot);
     if (viewGetters.get(slot) === callbacks.getView) viewGetters.delete(slot);
     if (flushers.get(slot) === callbacks.flush) flushers.delete(slot);
+    if (markdownGetters.get(slot) === callbacks.markdown) markdownGetters.delete(slot);
   };
 }
 
@@ -61,4 +66,9 @@ export async function flushAllEditors(): Promise<void> {
 
 export function getEditorViewByIdx(slot: Slot): EditorView | null {
   return viewGetters.get(slot)?.() ?? null;
+}
+
+/** The slot's document as Markdown, without loading the editor's code where no editor is shown. */
+export function getEditorMarkdownByIdx(slot: Slot): string | null {
+  return markdownGetters.get(slot)?.() ?? null;
 }

@@ -1,6 +1,5 @@
 // Files changed on disk by someone else: reload the clean panels that show them.
-import { serializeMarkdown } from "../editor";
-import { getEditorViewByIdx } from "./editorRegistry";
+import { getEditorMarkdownByIdx } from "./editorRegistry";
 import { platform } from "./platform";
 import { pathKey, resolvePath } from "./paths";
 import { isSelfWrite } from "./selfWriteGuard";
@@ -38,8 +37,7 @@ export async function handleFileChanges(vaultRoot: string, paths: string[], isTo
     if (isTornDown()) return;
     const now = usePanelStore.getState().panels[slot];
     if (!now || now.path !== record.path || now.isDirty) continue;
-    const view = getEditorViewByIdx(slot);
-    if (view && serializeMarkdown(view.state.doc) === disk) continue;
+    if (getEditorMarkdownByIdx(slot) === disk) continue;
     usePanelStore.getState().bumpReloadKey(slot);
   }
 }

@@ -74,6 +74,7 @@ export class PanelController {
       flush: async () => {
         await this.scheduler.save(false);
       },
+      markdown: () => (this.disposed ? null : serializeMarkdown(this.view.state.doc)),
     });
     useSearchStore.getState().registerEditorViewGetter(slot, this.getView);
     this.autoRecord = setInterval(() => {

@@ -1,6 +1,6 @@
 import { FilePlus2, MoreHorizontal } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
-import { formatCount } from "../editor";
+import { formatCount } from "../editor/counting";
 import { normalizePath, pathSegments, relativePath, stripMd } from "../app/paths";
 import { useLayoutStore } from "../app/stores/layoutStore";
 import { usePanelStore } from "../app/stores/panelStore";

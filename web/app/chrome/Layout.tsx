@@ -1,6 +1,5 @@
 import { X } from "lucide-react";
-import { useEffect, useState } from "react";
-import { EditorPanel } from "../EditorPanel";
+import { Suspense, lazy, useEffect, useState } from "react";
 import { ArticleListSlot, FindPanelSlot, FolderTreeSlot, HistoryPaneSlot, WelcomeSlot } from "../slots";
 import { useDisplayStore } from "../stores/displayStore";
 import { useLayoutStore } from "../stores/layoutStore";
@@ -11,6 +10,43 @@ import { Rail } from "./Rail";
 import { StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
 import { noNativeMenu } from "./overlay";
+
+// The editor's code (ProseMirror, markdown-it) is fetched and run only after the window's first
+// paint, so that paint does not wait for it.
+const LazyEditorPanel = lazy(() => import("../EditorPanel").then((m) => ({ default: m.EditorPanel })));
+let firstPaintDone = false;
+
+function useAfterFirstPaint(): boolean {
+  const [done, setDone] = useState(firstPaintDone);
+  useEffect(() => {
+    if (done) return;
+    // A task queued from a frame callback runs once that frame has been painted.
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => {
+        firstPaintDone = true;
+        setDone(true);
+      });
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [done]);
+  return done;
+}
+
+function EditorPanel({ slot }: { slot: 0 | 1 }) {
+  const painted = useAfterFirstPaint();
+  const placeholder = <div className="editor-panel" />;
+  return painted ? (
+    <Suspense fallback={placeholder}>
+      <LazyEditorPanel slot={slot} />
+    </Suspense>
+  ) : (
+    placeholder
+  );
+}
 
 function Sidebar() {
   const tab = useLayoutStore((s) => s.sidebarTab);

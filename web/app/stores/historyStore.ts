@@ -1,6 +1,5 @@
 import { create } from "zustand";
-import { serializeMarkdown } from "../../editor";
-import { getEditorViewByIdx } from "../editorRegistry";
+import { getEditorMarkdownByIdx } from "../editorRegistry";
 import { platform } from "../platform";
 import type { HistoryEntry } from "../types";
 import { usePanelStore } from "./panelStore";
@@ -31,8 +30,7 @@ export function focusedContent(): string | null {
   const { panels, focusedPanel } = usePanelStore.getState();
   const record = panels[focusedPanel];
   if (!record || record.readonly) return null;
-  const view = getEditorViewByIdx(focusedPanel);
-  return view ? serializeMarkdown(view.state.doc) : null;
+  return getEditorMarkdownByIdx(focusedPanel);
 }
 
 let lastAutoRecord = 0;

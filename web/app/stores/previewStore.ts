@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { countWords, previewText } from "../../editor";
+import { countWords, previewText } from "../../editor/counting";
 import { platform } from "../platform";
 
 export interface PreviewEntry {

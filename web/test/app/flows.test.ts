@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { parseMarkdown } from "../../editor";
+import { parseMarkdown, serializeMarkdown } from "../../editor";
 import { useAppDialogs } from "../../app/appDialogs";
 import { registerEditor } from "../../app/editorRegistry";
 import { handleFileChanges } from "../../app/outsideChanges";
@@ -22,7 +22,13 @@ let unregister: (() => void)[] = [];
 function showDocument(slot: 0 | 1, markdown: string) {
   const view = { state: { doc: parseMarkdown(markdown) } } as unknown as EditorView;
   unregister.push(
-    registerEditor(slot, { reinit: () => {}, reconfigure: () => {}, getView: () => view, flush: async () => {} }),
+    registerEditor(slot, {
+      reinit: () => {},
+      reconfigure: () => {},
+      getView: () => view,
+      flush: async () => {},
+      markdown: () => serializeMarkdown(view.state.doc),
+    }),
   );
 }
 
@@ -267,6 +273,7 @@ describe("window close", () => {
         reinit: () => {},
         reconfigure: () => {},
         getView: () => null,
+        markdown: () => null,
         flush: async () => {
           await settle();
           flushed.push(host.calls.map((c) => c.cmd).join(","));
