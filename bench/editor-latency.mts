@@ -14,7 +14,7 @@
 // The reference is WebKit itself: the editor's drawn 1 MB document copied into a bare contenteditable
 // element in the same window (no editor code at all), opened by setting its HTML and typed into the
 // same way. It is the floor any editor on this engine and machine starts from.
-import { mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { launchApp, type App, type AppDirs } from "../e2e/lib/app.ts";
 import { generateDocument } from "./markdown-corpus.mjs";
@@ -261,9 +261,5 @@ try {
   console.log(`  WebKit alone, bare contenteditable with the same ${kb(big)}: ${figures(keysBare)}`);
   console.log(`  ratio to WebKit alone: open ${(openBig / median(bareOpens)).toFixed(2)}, keystroke ${(keyBig / median(keysBare.map((k) => k.total))).toFixed(2)}`);
 } finally {
-  await app.close().catch(async () => {
-    // WebKit's helper processes may still be writing their caches while the folders go.
-    await new Promise((r) => setTimeout(r, 1000));
-    rmSync(app.dirs.root, { recursive: true, force: true });
-  });
+  await app.close();
 }

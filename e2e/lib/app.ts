@@ -74,6 +74,11 @@ function makeDirs(): AppDirs {
   return dirs;
 }
 
+// WebKit's helper processes may still be writing their caches for a moment after the app ends.
+function removeDirs(dirs: AppDirs): void {
+  rmSync(dirs.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+}
+
 function appEnv(dirs: AppDirs): NodeJS.ProcessEnv {
   return {
     ...process.env,
@@ -124,7 +129,7 @@ export class App {
       return app;
     } catch (e) {
       driver.kill("SIGKILL");
-      rmSync(dirs.root, { recursive: true, force: true });
+      removeDirs(dirs);
       throw e;
     }
   }
@@ -217,7 +222,7 @@ export class App {
     // A driver ended by a signal has no exit code, only a signal code.
     const ended = () => this.driver.exitCode !== null || this.driver.signalCode !== null;
     await new Promise((r) => (ended() ? r(null) : this.driver.once("exit", r)));
-    rmSync(this.dirs.root, { recursive: true, force: true });
+    removeDirs(this.dirs);
   }
 }
 
