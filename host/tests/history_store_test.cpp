@@ -82,7 +82,9 @@ TEST(HistoryIndex, ReadsLenientlyAtTheTopAndStrictlyInsideEntries) {
   for (const auto& c : cases) {
     auto m = parse_meta(c.text);
     ASSERT_EQ(m.has_value(), c.entries.has_value()) << c.text;
-    if (m) EXPECT_EQ(m->entries.size(), *c.entries) << c.text;
+    if (m) {
+      EXPECT_EQ(m->entries.size(), *c.entries) << c.text;
+    }
   }
   HistoryMeta m{{{"snap_5", std::nullopt, 3, 5, false}}, {{"auto_4", "名", 2, 4, true}}};
   EXPECT_EQ(serialize_meta(m), R"({
@@ -137,7 +139,9 @@ TEST_F(History, SnapshotsInOneSecondNeverShareAFile) {
   }
   EXPECT_EQ(distinct.size(), taken.size());
   // Within one second: the plain id first, then numbered ones.
-  if (taken[0].createdAt == taken[1].createdAt) EXPECT_EQ(taken[1].id, taken[0].id + "_2");
+  if (taken[0].createdAt == taken[1].createdAt) {
+    EXPECT_EQ(taken[1].id, taken[0].id + "_2");
+  }
   // A trashed snapshot's id is not reused either.
   auto first = autosnap();
   ASSERT_TRUE(delete_snapshot(root(), doc(), first.id).has_value());
