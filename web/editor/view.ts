@@ -99,10 +99,10 @@ class MathView implements NodeView {
     const tex: string = this.node.attrs.tex;
     this.dom.classList.toggle("pm-math-empty", !tex);
     if (!this.display) this.dom.classList.toggle("pm-math-editing", !tex);
-    const drawn = !tex || (this.near && katex);
-    this.dom.classList.toggle("pm-math-pending", !drawn);
+    const ready = this.near ? katex : null;
+    this.dom.classList.toggle("pm-math-pending", Boolean(tex) && !ready);
     if (!tex) this.dom.textContent = "公式";
-    else if (this.near && katex) renderTex(katex, this.dom, tex, this.display);
+    else if (ready) renderTex(ready, this.dom, tex, this.display);
     else {
       this.dom.textContent = tex;
       if (this.near)

@@ -75,7 +75,7 @@ void splice_compact(const json& v, const std::function<void(std::string_view)>& 
     put("{");
     bool first = true;
     for (const auto& [key, item] : v.items()) {
-      put(first ? "" : ",");
+      if (!first) put(",");
       first = false;
       put(plain_compact(json(key)));
       put(":");

@@ -12,39 +12,19 @@ import { TitleBar } from "./TitleBar";
 import { noNativeMenu } from "./overlay";
 
 // The editor's code (ProseMirror, markdown-it) is fetched and run only after the window's first
-// paint, so that paint does not wait for it.
-const LazyEditorPanel = lazy(() => import("../EditorPanel").then((m) => ({ default: m.EditorPanel })));
-let firstPaintDone = false;
-
-function useAfterFirstPaint(): boolean {
-  const [done, setDone] = useState(firstPaintDone);
-  useEffect(() => {
-    if (done) return;
-    // A task queued from a frame callback runs once that frame has been painted.
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => {
-        firstPaintDone = true;
-        setDone(true);
-      });
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
-  }, [done]);
-  return done;
-}
+// paint, so that paint does not wait for it. A task queued from a frame callback runs once that
+// frame has been painted.
+const LazyEditorPanel = lazy(async () => {
+  await new Promise((painted) => requestAnimationFrame(() => setTimeout(painted)));
+  const { EditorPanel } = await import("../EditorPanel");
+  return { default: EditorPanel };
+});
 
 function EditorPanel({ slot }: { slot: 0 | 1 }) {
-  const painted = useAfterFirstPaint();
-  const placeholder = <div className="editor-panel" />;
-  return painted ? (
-    <Suspense fallback={placeholder}>
+  return (
+    <Suspense fallback={<div className="editor-panel" />}>
       <LazyEditorPanel slot={slot} />
     </Suspense>
-  ) : (
-    placeholder
   );
 }
 
