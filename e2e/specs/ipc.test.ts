@@ -12,9 +12,10 @@ describe("page <-> host channel", () => {
   it("serves the embedded page", async () => {
     assert.equal(await app.browser.getTitle(), "青帆");
     assert.equal(await app.browser.getUrl(), "velmar://app/index.html");
-    // The module script ran: the page mounted into #root.
-    const mounted = await app.browser.execute(() => (document.getElementById("root")?.childElementCount ?? 0) > 0);
-    assert.ok(mounted);
+    // The module script ran: the page mounted into #root (once its boot's host calls have answered).
+    const mounted = () => app.browser.execute(() => (document.getElementById("root")?.childElementCount ?? 0) > 0);
+    await app.browser.waitUntil(mounted, { timeout: 10000 }).catch(() => {});
+    assert.ok(await mounted());
   });
 
   it("serves the page under its content security policy", async () => {
