@@ -74,8 +74,35 @@ function makeDirs(): AppDirs {
   return dirs;
 }
 
-// WebKit's helper processes may still be writing their caches for a moment after the app ends.
-function removeDirs(dirs: AppDirs): void {
+// Processes started with this test's environment: the app and WebKit's helper processes, which
+// can outlive the app for a moment (and keep writing their caches into the private home).
+function processesOf(dirs: AppDirs): number[] {
+  const marker = `XDG_RUNTIME_DIR=${dirs.runtimeDir}\0`;
+  const found: number[] = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      if (readFileSync(`/proc/${entry}/environ`, "latin1").includes(marker)) found.push(Number(entry));
+    } catch {
+      // gone meanwhile, or not ours
+    }
+  }
+  return found;
+}
+
+async function endLeftovers(dirs: AppDirs): Promise<void> {
+  for (let i = 0; i < 50 && processesOf(dirs).length > 0; i++) await new Promise((r) => setTimeout(r, 100));
+  for (const pid of processesOf(dirs)) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {
+      // already gone
+    }
+  }
+}
+
+async function removeDirs(dirs: AppDirs): Promise<void> {
+  await endLeftovers(dirs);
   rmSync(dirs.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }
 
@@ -129,7 +156,7 @@ export class App {
       return app;
     } catch (e) {
       driver.kill("SIGKILL");
-      removeDirs(dirs);
+      await removeDirs(dirs);
       throw e;
     }
   }
@@ -222,7 +249,7 @@ export class App {
     // A driver ended by a signal has no exit code, only a signal code.
     const ended = () => this.driver.exitCode !== null || this.driver.signalCode !== null;
     await new Promise((r) => (ended() ? r(null) : this.driver.once("exit", r)));
-    removeDirs(this.dirs);
+    await removeDirs(this.dirs);
   }
 }
 
