@@ -76,7 +76,6 @@ async function timeOpen(app: App, doc: Doc): Promise<number> {
     doc.lastHeading,
   );
   if (ms < 0) throw new Error(`${doc.name} is not in the article list`);
-  console.log(doc.name, ms, await app.browser.execute(() => { const m = performance.getEntriesByType("mark").filter(e => e.name.startsWith("d:")).slice(-7); performance.clearMarks(); const t0 = m[0]?.startTime ?? 0; return m.map(e => `${e.name}=${(e.startTime - t0).toFixed(0)}`).join(" "); }));
   return ms;
 }
 
