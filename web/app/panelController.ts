@@ -136,16 +136,18 @@ export class PanelController {
     const token = ++this.loadToken;
     // What was typed into the previous document goes to the previous file before anything else.
     void this.scheduler.save(false);
+    // Emptied while still editable: making a large drawn document read-only costs WebKit a
+    // restyle of every node in it, an empty one costs nothing.
+    this.replaceState(createEditorState(parseMarkdown("")));
     this.scheduler.detach();
     this.file = null;
+    this.view.setProps({});
     if (!record) {
-      this.replaceState(createEditorState(parseMarkdown("")));
       this.onStatus("empty");
       if (this.focused) this.publishStats();
       return;
     }
     this.onStatus("loading");
-    this.view.setProps({});
     const file = { vaultRoot: currentRoot(record.path), path: record.path };
     let text: string;
     try {
