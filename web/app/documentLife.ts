@@ -17,6 +17,8 @@ export interface SaveTarget {
   serialize(): string;
   setDirty(flag: boolean): void;
   saved?(file: DocFile, text: string): void;
+  /** A write failed after the editor had moved on to another file: only this text is left. */
+  stranded?(file: DocFile, text: string): void;
 }
 
 /**
@@ -86,6 +88,7 @@ export class SaveScheduler {
       await this.target.write(file, text);
     } catch (err) {
       console.error("save failed", file.path, err);
+      if (this.current !== file) this.target.stranded?.(file, text);
       return false;
     }
     if (this.current === file) {

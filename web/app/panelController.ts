@@ -9,6 +9,7 @@ import { registerEditor } from "./editorRegistry";
 import { convertFileSrc, platform } from "./platform";
 import { isAbsolutePath, parentDir, pathKey } from "./paths";
 import { writeDocument } from "./selfWriteGuard";
+import { keepStrandedText } from "./strandedText";
 import { useHistoryStore } from "./stores/historyStore";
 import { usePanelStore, type OutlineItem, type PanelRecord, type Slot } from "./stores/panelStore";
 import { usePreviewStore } from "./stores/previewStore";
@@ -64,6 +65,7 @@ export class PanelController {
       serialize: () => serializeMarkdown(this.view.state.doc),
       setDirty: (flag) => usePanelStore.getState().setDirty(flag, this.slot),
       saved: (file, text) => usePreviewStore.getState().updateFromContent(file.path, text),
+      stranded: (file, text) => void keepStrandedText(file, text),
     });
     this.stats = new Debouncer(STATS_DELAY_MS, () => this.publishStats());
     this.view = this.mount(createEditorState(parseMarkdown("")));

@@ -5,7 +5,7 @@ const fileA = { vaultRoot: "/v", path: "/v/a.md" };
 const fileB = { vaultRoot: "/v", path: "/v/b.md" };
 
 function setup(write: () => Promise<void> = async () => {}) {
-  const state = { text: "", dirty: false, writes: [] as [string, string][] };
+  const state = { text: "", dirty: false, writes: [] as [string, string][], stranded: [] as [string, string][] };
   const scheduler = new SaveScheduler({
     write: async (file, text) => {
       state.writes.push([file.path, text]);
@@ -13,6 +13,7 @@ function setup(write: () => Promise<void> = async () => {}) {
     },
     serialize: () => state.text,
     setDirty: (flag) => (state.dirty = flag),
+    stranded: (file, text) => state.stranded.push([file.path, text]),
   });
   const type = (text: string) => {
     state.text = text;
@@ -68,6 +69,21 @@ describe("SaveScheduler", () => {
     await vi.advanceTimersByTimeAsync(1000);
     expect(state.writes.at(-1)).toEqual(["/v/a.md", "xy"]);
     expect(state.dirty).toBe(false);
+    expect(state.stranded).toEqual([]); // the editor still held the text, nothing was stranded
+  });
+
+  it("hands on the text of a write that fails after the panel moved to another file", async () => {
+    const { state, scheduler, type } = setup(async () => {
+      throw "write failed";
+    });
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    scheduler.attach(fileA);
+    type("甲的修改");
+    const saving = scheduler.save(false);
+    scheduler.detach();
+    scheduler.attach(fileB);
+    expect(await saving).toBe(false);
+    expect(state.stranded).toEqual([["/v/a.md", "甲的修改"]]);
   });
 
   it("stays dirty when the writer typed during the write, then saves the rest", async () => {

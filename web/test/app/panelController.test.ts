@@ -7,6 +7,8 @@ import { useSearchStore } from "../../app/stores/searchStore";
 import { clearSelfWrites } from "../../app/selfWriteGuard";
 import { usePanelStore, type PanelRecord } from "../../app/stores/panelStore";
 import { useVaultStore } from "../../app/stores/vaultStore";
+import { useToastStore } from "../../app/stores/toastStore";
+import { STRANDED_LABEL } from "../../app/strandedText";
 import { installFakeHost, settle } from "./fakeHost";
 
 const initialPanels = usePanelStore.getState();
@@ -113,6 +115,36 @@ describe("editor panel document life", () => {
     await settle();
     expect(host.callsOf("write_file")).toEqual([{ vaultRoot: "/v", path: "/v/a.md", content: "改甲" }]);
     expect(text()).toBe("乙");
+  });
+
+  it.each([
+    { kind: "a vault", loose: false, snapshot: "ok", toast: "「a.md」保存失败，修改已存入历史版本" },
+    { kind: "a vault whose history cannot be written", loose: false, snapshot: "fails", toast: "「a.md」保存失败，修改未能保留" },
+    { kind: "a loose file's folder", loose: true, snapshot: "ok", toast: "「a.md」保存失败，修改未能保留" },
+  ])("keeps typed text whose write fails after leaving the file, in $kind", async ({ loose, snapshot, toast }) => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    if (loose) useVaultStore.getState().openVault({ name: "v", path: "/v", lastOpenedAt: 0, kind: "loose" });
+    const host = installFakeHost({
+      read_file: (args) => (args.path === "/v/a.md" ? "甲" : "乙"),
+      write_file: () => {
+        throw "write failed";
+      },
+      save_snapshot: () => {
+        if (snapshot === "fails") throw "snapshot failed";
+        return { id: "1" };
+      },
+    });
+    mount();
+    open("/v/a.md");
+    await settle();
+    type("改");
+    open("/v/b.md");
+    await settle(30);
+    expect(text()).toBe("乙");
+    expect(host.callsOf("save_snapshot")).toEqual(
+      loose ? [] : [{ vaultRoot: "/v", filePath: "/v/a.md", content: "改甲", label: STRANDED_LABEL, wordCount: 2 }],
+    );
+    expect(useToastStore.getState()).toMatchObject({ message: toast, variant: "err" });
   });
 
   it("never saves or edits a read-only preview", async () => {
