@@ -2,22 +2,18 @@
 // GTK dialog that the page's request opened.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
 import { join } from "node:path";
-import { promisify } from "node:util";
 import { App, launchApp } from "../lib/app.ts";
-
-const xdotool = promisify(execFile);
+import { windowByTitle, xdotool } from "../lib/x11.ts";
 
 // Waits for the dialog with this title, focuses it and types the keys ("key:..." presses a key
 // combination, anything else is typed as text).
 async function answerDialog(title: string, keys: string[]): Promise<void> {
-  const { stdout } = await xdotool("xdotool", ["search", "--sync", "--onlyvisible", "--name", `^${title}$`]);
-  const id = stdout.trim().split("\n")[0];
-  await xdotool("xdotool", ["windowactivate", "--sync", id]);
+  const id = await windowByTitle(title);
+  await xdotool("windowactivate", "--sync", id);
   for (const k of keys) {
-    if (k.startsWith("key:")) await xdotool("xdotool", ["key", "--clearmodifiers", k.slice(4)]);
-    else await xdotool("xdotool", ["type", "--delay", "20", k]);
+    if (k.startsWith("key:")) await xdotool("key", "--clearmodifiers", k.slice(4));
+    else await xdotool("type", "--delay", "20", k);
   }
 }
 

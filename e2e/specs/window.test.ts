@@ -3,6 +3,7 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { App, launchApp } from "../lib/app.ts";
+import { drag, windowByTitle, windowGeometry } from "../lib/x11.ts";
 
 describe("window", () => {
   let app: App;
@@ -23,6 +24,27 @@ describe("window", () => {
     await app.call("shell:window_toggle_maximize");
     await app.browser.waitUntil(async () => !(await isMaximized()), { timeout: 10000, timeoutMsg: "still maximised" });
   });
+
+  // Without a system title bar the window keeps GTK's own frame, whose edges resize it.
+  for (const edge of ["right", "bottom"] as const) {
+    it(`grows when its ${edge} edge is dragged`, async () => {
+      const inner = () => app.browser.execute(() => ({ width: window.innerWidth, height: window.innerHeight }));
+      const id = await windowByTitle("青帆");
+      const frame = await windowGeometry(id);
+      const before = await inner();
+      const at: [number, number] =
+        edge === "right"
+          ? [frame.x + frame.width - 2, frame.y + Math.floor(frame.height / 2)]
+          : [frame.x + Math.floor(frame.width / 2), frame.y + frame.height - 2];
+      const to: [number, number] = edge === "right" ? [at[0] + 60, at[1]] : [at[0], at[1] + 40];
+      await drag(at, to);
+      const grown = edge === "right" ? { ...before, width: before.width + 60 } : { ...before, height: before.height + 40 };
+      await app.browser.waitUntil(async () => JSON.stringify(await inner()) === JSON.stringify(grown), {
+        timeout: 5000,
+        timeoutMsg: `the page did not grow to ${JSON.stringify(grown)}`,
+      });
+    });
+  }
 
   it("hands a Markdown file from a second start to the running window", async () => {
     const before = (await app.events()).length;
