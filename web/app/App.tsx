@@ -3,6 +3,7 @@ import { ExportSlot } from "./chrome/ExportSlot";
 import { Layout } from "./chrome/Layout";
 import { MissingVaultDialog } from "./chrome/MissingVaultDialog";
 import { Toast } from "./chrome/Toast";
+import { UnsavedCloseDialog } from "./chrome/UnsavedCloseDialog";
 import { Debouncer } from "./documentLife";
 import { reinitAllEditors } from "./editorRegistry";
 import { platform, type Unlisten } from "./platform";
@@ -50,6 +51,7 @@ export function App() {
     <>
       <Layout />
       <MissingVaultDialog />
+      <UnsavedCloseDialog />
       <SettingsDialogSlot />
       <Toast />
       <ExportSlot />

@@ -5,6 +5,9 @@ import type { VaultRecord } from "./types";
 interface AppDialogState {
   missingVault: VaultRecord | null;
   settingsOpen: boolean;
+  /** The window was asked to close but a document could not be written. */
+  unsavedClose: boolean;
+  setUnsavedClose(open: boolean): void;
   setSettingsOpen(open: boolean): void;
   showMissingVault(vault: VaultRecord): void;
   dismissMissingVault(): void;
@@ -13,6 +16,8 @@ interface AppDialogState {
 export const useAppDialogs = create<AppDialogState>()((set) => ({
   missingVault: null,
   settingsOpen: false,
+  unsavedClose: false,
+  setUnsavedClose: (unsavedClose) => set({ unsavedClose }),
   setSettingsOpen: (settingsOpen) => set({ settingsOpen }),
   showMissingVault: (missingVault) => set({ missingVault }),
   dismissMissingVault: () => set({ missingVault: null }),

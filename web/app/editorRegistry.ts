@@ -7,14 +7,15 @@ type Slot = number;
 export const reinitCallbacks = new Map<Slot, () => void>();
 export const reconfigureCallbacks = new Map<Slot, () => void>();
 export const viewGetters = new Map<Slot, () => EditorView | null>();
-export const flushers = new Map<Slot, () => Promise<void>>();
+export const flushers = new Map<Slot, () => Promise<boolean>>();
 const markdownGetters = new Map<Slot, () => string | null>();
 
 export interface EditorRegistration {
   reinit: () => void;
   reconfigure: () => void;
   getView: () => EditorView | null;
-  flush: () => Promise<void>;
+  /** Saves a dirty document at once; false when its write failed. */
+  flush: () => Promise<boolean>;
   /** The document as Markdown; null once the editor is gone. */
   markdown: () => string | null;
 }
@@ -53,15 +54,18 @@ export function reconfigureAllEditors(): void {
   runAll(reconfigureCallbacks, "reconfigure");
 }
 
-/** Saves every dirty editor, one after the other. */
-export async function flushAllEditors(): Promise<void> {
+/** Saves every dirty editor, one after the other; false when any of them could not be written. */
+export async function flushAllEditors(): Promise<boolean> {
+  let saved = true;
   for (const [slot, flush] of [...flushers]) {
     try {
-      await flush();
+      if (!(await flush())) saved = false;
     } catch (err) {
       console.error(`flush failed for panel ${slot}`, err);
+      saved = false;
     }
   }
+  return saved;
 }
 
 export function getEditorViewByIdx(slot: Slot): EditorView | null {

@@ -73,9 +73,7 @@ export class PanelController {
       reinit: () => this.reinit(),
       reconfigure: () => this.reconfigure(),
       getView: this.getView,
-      flush: async () => {
-        await this.scheduler.save(false);
-      },
+      flush: () => this.scheduler.save(false),
       markdown: () => (this.disposed ? null : serializeMarkdown(this.view.state.doc)),
     });
     useSearchStore.getState().registerEditorViewGetter(slot, this.getView);

@@ -129,9 +129,16 @@ export async function boot(loadDisplaySettings: () => Promise<void>): Promise<vo
   if (requestedDuringBoot) await queueExternalFileFlow();
 }
 
-/** The shell's close request: save what is open, record the session, then let the window go. */
+/**
+ * The shell's close request: save what is open, record the session, then let the window go. A
+ * document that could not be written would go with the window, so then the writer decides.
+ */
 export async function handleCloseRequest(): Promise<void> {
-  await flushAllEditors();
+  if (await flushAllEditors()) await closeWindow();
+  else useAppDialogs.getState().setUnsavedClose(true);
+}
+
+export async function closeWindow(): Promise<void> {
   const vault = useVaultStore.getState().current;
   const { activeFile, panels } = usePanelStore.getState();
   const shown = activeFile && !activeFile.readonly ? activeFile : panels[0];

@@ -7,6 +7,9 @@ import { ContextMenu } from "../../app/chrome/ContextMenu";
 import { Rail } from "../../app/chrome/Rail";
 import { wordCountLabel } from "../../app/chrome/StatusBar";
 import { tooltipPosition } from "../../app/chrome/Tooltip";
+import { UnsavedCloseDialog } from "../../app/chrome/UnsavedCloseDialog";
+import { useAppDialogs } from "../../app/appDialogs";
+import { installFakeHost } from "./fakeHost";
 import { useLayoutStore } from "../../app/stores/layoutStore";
 import { useVaultStore } from "../../app/stores/vaultStore";
 
@@ -115,6 +118,20 @@ describe("dialogs and menus", () => {
     dismiss();
     expect(onCancel).toHaveBeenCalledOnce();
     expect(onConfirm).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["返回编辑", []],
+    ["仍然关闭", ["shell:window_destroy"]],
+  ])("the unsaved-close dialog: %s", async (button, commands) => {
+    const host = installFakeHost();
+    useAppDialogs.setState({ unsavedClose: true });
+    act(() => root.render(<UnsavedCloseDialog />));
+    const target = [...document.querySelectorAll("button")].find((b) => b.textContent === button)!;
+    await act(async () => target.click());
+    expect(useAppDialogs.getState().unsavedClose).toBe(false);
+    expect(document.querySelector(".dialog-card")).toBeNull();
+    expect(host.calls.map((c) => c.cmd)).toEqual(commands);
   });
 
   it("the context menu runs an item then closes, and closes on a press outside", () => {

@@ -5,7 +5,7 @@ import { useAppDialogs } from "../../app/appDialogs";
 import { registerEditor } from "../../app/editorRegistry";
 import { handleFileChanges } from "../../app/outsideChanges";
 import { clearSelfWrites, isSelfWrite, recordSelfWrite, writeDocument } from "../../app/selfWriteGuard";
-import { boot, handleCloseRequest } from "../../app/session";
+import { boot, closeWindow, handleCloseRequest } from "../../app/session";
 import { useHistoryStore } from "../../app/stores/historyStore";
 import { usePanelStore } from "../../app/stores/panelStore";
 import { useVaultStore } from "../../app/stores/vaultStore";
@@ -26,7 +26,7 @@ function showDocument(slot: 0 | 1, markdown: string) {
       reinit: () => {},
       reconfigure: () => {},
       getView: () => view,
-      flush: async () => {},
+      flush: async () => true,
       markdown: () => serializeMarkdown(view.state.doc),
     }),
   );
@@ -35,7 +35,7 @@ function showDocument(slot: 0 | 1, markdown: string) {
 beforeEach(() => {
   useVaultStore.setState(initialVault, true);
   usePanelStore.setState(initialPanels, true);
-  useAppDialogs.setState({ missingVault: null });
+  useAppDialogs.setState({ missingVault: null, unsavedClose: false });
   clearSelfWrites();
 });
 afterEach(() => {
@@ -277,6 +277,7 @@ describe("window close", () => {
         flush: async () => {
           await settle();
           flushed.push(host.calls.map((c) => c.cmd).join(","));
+          return true;
         },
       }),
     );
@@ -291,6 +292,20 @@ describe("window close", () => {
     await handleCloseRequest();
     expect(flushed).toEqual([""]);
     expect(host.callsOf("save_last_session")).toEqual(recorded ? [{ vaultPath: "/v", filePath: recorded }] : []);
+    expect(host.calls.at(-1)?.cmd).toBe("shell:window_destroy");
+  });
+
+  it("keeps the window when a document cannot be written, until the writer closes it anyway", async () => {
+    const host = installFakeHost();
+    unregister.push(
+      registerEditor(0, { reinit: () => {}, reconfigure: () => {}, getView: () => null, markdown: () => null, flush: async () => false }),
+    );
+    useVaultStore.getState().openVault(vault);
+    usePanelStore.setState({ panels: [{ path: "/v/a.md", title: "a", isDirty: true }, null] });
+    await handleCloseRequest();
+    expect(useAppDialogs.getState().unsavedClose).toBe(true);
+    expect(host.callsOf("shell:window_destroy")).toEqual([]);
+    await closeWindow();
     expect(host.calls.at(-1)?.cmd).toBe("shell:window_destroy");
   });
 });

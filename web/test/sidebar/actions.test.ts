@@ -53,7 +53,7 @@ describe("renaming", () => {
   it("saves what was typed to the old file first, then keeps the active document open under its new name", async () => {
     usePanelStore.getState().openFile(p("草稿/第一章.md"), "第一章");
     // a dirty editor: its flusher writes the pending text to the path it holds
-    flushers.set(0, async () => void fake.disk.set(slot0()!.path, "开头，又写了一句"));
+    flushers.set(0, async () => Boolean(fake.disk.set(slot0()!.path, "开头，又写了一句")));
 
     await commitRename("document", p("草稿/第一章.md"), "第一章.md", " 序章 ");
 
