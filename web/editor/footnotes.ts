@@ -92,16 +92,17 @@ export function syncFootnotes(state: EditorState): Transaction {
   const { schema, doc } = state;
   const { refs, defs } = layout(doc);
   const tr = state.tr;
-  const texts = new Map<string, string>();
-  for (const def of defs) if (!texts.has(def.node.attrs.id)) texts.set(def.node.attrs.id, def.node.textContent);
+  const olds = new Map<string, Node>();
+  for (const def of defs) if (!olds.has(def.node.attrs.id)) olds.set(def.node.attrs.id, def.node);
 
   refs.forEach((ref, i) => {
     const id = String(i + 1);
     if (ref.id !== id) tr.setNodeAttribute(ref.pos, "id", id);
   });
   const fresh = refs.map((ref, i) => {
-    const text = texts.get(ref.id);
-    return schema.nodes.footnote_def.create({ id: String(i + 1) }, text ? schema.text(text) : null);
+    const old = olds.get(ref.id);
+    const text = old?.textContent;
+    return schema.nodes.footnote_def.create({ id: String(i + 1), source: old?.attrs.source ?? null }, text ? schema.text(text) : null);
   });
   // The document must keep a block when it held nothing but definitions.
   if (fresh.length === 0 && defs.length === doc.childCount) fresh.push(schema.nodes.paragraph.create());

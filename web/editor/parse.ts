@@ -280,17 +280,39 @@ export function inlinePlainText(tokens: Token[] | null): string {
   return out;
 }
 
+const NEXT_FOOTNOTE_DEF = /\s*<fn-def\s+data-id\s*=\s*"([^"]*)"\s*>([\s\S]*?)<\/fn-def>\s*/iy;
+
+/**
+ * The definitions a block holds as [id, text] pairs. Definitions written one after another without
+ * a blank line form one block; each is its own definition. A block that is not a run of them
+ * whole is one definition up to its last closing tag.
+ */
+function footnoteDefinitions(source: string): [string, string][] {
+  const found: [string, string][] = [];
+  NEXT_FOOTNOTE_DEF.lastIndex = 0;
+  for (let match; (match = NEXT_FOOTNOTE_DEF.exec(source)); ) {
+    found.push([match[1], match[2]]);
+    if (NEXT_FOOTNOTE_DEF.lastIndex === source.length) return found;
+  }
+  const whole = FOOTNOTE_DEF.exec(source);
+  return whole ? [[whole[1], whole[2]]] : [];
+}
+
+function footnoteDef(state: StateCore, id: string, text: string): Token {
+  const def = new state.Token("footnote_def", "", 0);
+  const markdown = text.trim();
+  const children = state.md.parseInline(markdown, state.env)[0]?.children ?? null;
+  def.content = inlinePlainText(children);
+  const marked = children?.some((child) => child.type !== "text" && child.type !== "softbreak");
+  def.meta = { id, source: marked ? { markdown, text: def.content } : null };
+  def.block = true;
+  return def;
+}
+
 function replaceHtmlBlock(state: StateCore, token: Token): Token[] {
   const source = token.content;
-  const definition = FOOTNOTE_DEF.exec(source);
-  if (definition) {
-    const def = new state.Token("footnote_def", "", 0);
-    def.meta = { id: definition[1] };
-    const inline = state.md.parseInline(definition[2].trim(), state.env)[0];
-    def.content = inlinePlainText(inline?.children ?? null);
-    def.block = true;
-    return [def];
-  }
+  const definitions = footnoteDefinitions(source);
+  if (definitions.length) return definitions.map(([id, text]) => footnoteDef(state, id, text));
   if (TOC.test(source)) {
     const toc = new state.Token("toc", "", 0);
     toc.block = true;
@@ -492,7 +514,7 @@ const parser = new MarkdownParser(documentSchema, markdownTokenizer, {
   math_inline: { node: "math_inline", getAttrs: (token) => ({ tex: token.content }) },
   math_block: { node: "math_block", getAttrs: (token) => ({ tex: token.content.trim() }) },
   footnote_ref: { node: "footnote_ref", getAttrs: (token) => ({ id: token.meta.id }) },
-  footnote_def: { block: "footnote_def", noCloseToken: true, getAttrs: (token) => ({ id: token.meta.id }) },
+  footnote_def: { block: "footnote_def", noCloseToken: true, getAttrs: (token) => token.meta },
   toc: { node: "toc" },
   raw_block: { node: "raw_block", getAttrs: (token) => ({ text: token.content }) },
   raw_inline: { node: "raw_inline", getAttrs: (token) => ({ text: token.content }) },

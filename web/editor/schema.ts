@@ -126,7 +126,10 @@ const nodes: Record<string, NodeSpec> = {
     content: "text*",
     marks: "",
     group: "block",
-    attrs: { id: { default: "" } },
+    // `source` keeps a definition read from Markdown with markup the plain text cannot hold
+    // (links, images, code, emphasis): { markdown, text }. It is written back while the text is
+    // still the one read, so that such markup survives a save.
+    attrs: { id: { default: "" }, source: { default: null } },
     parseDOM: [{ tag: "footnote-def", getAttrs: (dom) => ({ id: dom.getAttribute("data-id") ?? "" }) }],
     toDOM: (node) => ["footnote-def", { "data-id": node.attrs.id }, 0],
   },

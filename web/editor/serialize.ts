@@ -32,8 +32,10 @@ export class MarkdownWriter {
   oneLine = false;
   /** Per delimiter mark: whether its open run was written as an HTML tag. */
   readonly tagForm = new Map<string, boolean>();
-  /** Per list type: the item marker its last list used. */
-  readonly listMarkers = new Map<string, string>();
+  /** The item marker each list was written with. */
+  readonly listMarkers = new Map<Node, string>();
+  /** The marker of the item on whose line the next list starts; the list takes another. */
+  markerLine: string | undefined = undefined;
 
   constructor(
     readonly nodes: Record<string, NodeWriter>,
@@ -170,14 +172,10 @@ export class MarkdownWriter {
     let trailing = "";
     const progress = (node: Node | null, index: number) => {
       let marks = node ? node.marks : [];
+      const ownMarks = marks;
 
       // A hard break that ends a mark would put a line break right before the closing delimiter.
-      if (node && node.type.name === "hard_break")
-        marks = marks.filter((m) => {
-          if (index + 1 === parent.childCount) return false;
-          const next = parent.child(index + 1);
-          return m.isInSet(next.marks) && (!next.isText || /\S/.test(next.text!));
-        });
+      if (node && node.type.name === "hard_break") marks = marks.filter((m) => crossesBreak(m, parent, index));
 
       const inner = marks.length ? marks[marks.length - 1] : null;
       const noEsc = inner !== null && this.markInfo(inner.type.name).escape === false;
@@ -201,12 +199,28 @@ export class MarkdownWriter {
       let keep = 0;
       while (keep < Math.min(active.length, len) && marks[keep].eq(active[keep])) ++keep;
 
+      // Marks about to open: the one that lasts longest goes outside, so that the shorter closes
+      // first instead of all closing and some opening again in one run of delimiters (`*****`).
+      if (node && len - keep > 1 && marks.slice(keep, len).every((mark) => this.markInfo(mark.type.name).mixable)) {
+        const reach = (mark: Mark) => {
+          let end = index;
+          for (; end < parent.childCount && mark.isInSet(parent.child(end).marks); end++)
+            if (parent.child(end).type.name === "hard_break" && !crossesBreak(mark, parent, end)) break;
+          return end;
+        };
+        const opening = marks.slice(keep, len).map((mark) => ({ mark, end: reach(mark) }));
+        opening.sort((a, b) => b.end - a.end);
+        marks = marks.slice(0, keep).concat(opening.map((o) => o.mark), marks.slice(len));
+      }
+
       const wasNode = node !== null;
       let leading = trailing;
       trailing = "";
+      // Blanks inside a code span are its content and stay where they are.
       if (
         node &&
         node.isText &&
+        !noEsc &&
         marks.some((mark) => {
           const info = this.markInfo(mark.type.name);
           return info.expelEnclosingWhitespace && !active.some((m, i) => i < keep && m.eq(mark));
@@ -222,6 +236,7 @@ export class MarkdownWriter {
       if (
         node &&
         node.isText &&
+        !noEsc &&
         marks.some((mark, i) => {
           const info = this.markInfo(mark.type.name);
           return info.expelEnclosingWhitespace && !this.isMarkAhead(parent, index + 1, marks.slice(0, i + 1));
@@ -235,8 +250,14 @@ export class MarkdownWriter {
         }
       }
 
-      // Marked text that was all blanks: the blanks go out after the marks close.
+      // Marked text that was all blanks: the blanks go out after the marks close. Marks it does
+      // not carry and that do not push blanks out (a link) close first, or the blanks would
+      // join them.
       if (wasNode && !node) {
+        let own = 0;
+        while (own < active.length && active[own].isInSet(ownMarks)) own++;
+        if (active.slice(own).some((mark) => !this.markInfo(mark.type.name).expelEnclosingWhitespace))
+          while (own < active.length) this.text(this.markString(active.pop()!, false, parent, index), false);
         trailing = leading + trailing;
         return;
       }
@@ -286,13 +307,13 @@ export class MarkdownWriter {
 
   esc(str: string, startOfLine = false): string {
     str = str.replace(/[`*\\~[\]_$]|&(?=#?[a-zA-Z0-9]+;)|<(?=[a-zA-Z/!?])/g, (m, i: number) =>
-      m === "_" && i > 0 && i + 1 < str.length && /\w/.test(str[i - 1]) && /\w/.test(str[i + 1]) ? m : "\\" + m,
+      m === "_" && i > 0 && i + 1 < str.length && /[A-Za-z0-9]/.test(str[i - 1]) && /[A-Za-z0-9]/.test(str[i + 1]) ? m : "\\" + m,
     );
     if (startOfLine && /^[\s+\-*>#=\d]/.test(str)) {
       str = str
-        .replace(/^(\+[ ]|[-*>])/, "\\$&")
+        .replace(/^(\+(?=[ \t]|$)|[-*>])/, "\\$&")
         .replace(/^(\s*)(#{1,6})(\s|$)/, "$1\\$2$3")
-        .replace(/^(\s*\d+)([.)])\s/, "$1\\$2 ")
+        .replace(/^(\s*\d+)([.)])(?=[ \t]|$)/, "$1\\$2")
         .replace(/^=+\s*$/, "\\$&")
         // Leading blanks would be dropped, or turn the block into indented code.
         .replace(/^[ \t]/, entity);
@@ -311,14 +332,23 @@ export class MarkdownWriter {
   }
 
   isMarkAhead(parent: Node, index: number, marks: readonly Mark[]): boolean {
-    for (; ; index++) {
-      if (index >= parent.childCount) return false;
-      const next = parent.child(index);
-      if (next.type.name !== "hard_break")
-        return next.marks.length >= marks.length && marks.every((m, i) => m.eq(next.marks[i]));
-      index++;
-    }
+    if (index >= parent.childCount) return false;
+    const next = parent.child(index);
+    if (next.type.name === "hard_break") return marks.every((m) => crossesBreak(m, parent, index));
+    return next.marks.length >= marks.length && marks.every((m, i) => m.eq(next.marks[i]));
   }
+}
+
+/**
+ * Whether a mark stays open over the hard break at `index`: only when what follows the breaks
+ * carries it and shows more than blanks.
+ */
+function crossesBreak(mark: Mark, parent: Node, index: number): boolean {
+  let next = index + 1;
+  while (next < parent.childCount && parent.child(next).type.name === "hard_break") next++;
+  if (next === parent.childCount) return false;
+  const after = parent.child(next);
+  return mark.isInSet(after.marks) && (!after.isText || /\S/.test(after.text!));
 }
 
 /** A character as a numeric character reference, which reading turns back into that character. */
@@ -340,6 +370,7 @@ function charClass(ch: string): "space" | "punct" | "other" {
 
 /** What an inline node starts or ends with, as far as delimiter flanking cares; "" when it writes nothing. */
 function edgeChar(node: Node, atEnd: boolean): string {
+  if (isCode(node)) return "`";
   if (node.isText) return atEnd ? node.text!.slice(-1) : node.text!.slice(0, 1);
   switch (node.type.name) {
     case "math_inline":
@@ -372,20 +403,50 @@ function charBeside(parent: Node, index: number, dir: 1 | -1): string {
   return "";
 }
 
+/** Text in a code span: it is written between backticks. */
+function isCode(node: Node): boolean {
+  return node.isText && node.marks.some((mark) => mark.type.name === "code");
+}
+
+/** The character each delimiter mark is written with. */
+const DELIMITER_CHAR: Record<string, string> = { em: "*", strong: "*", strikethrough: "~" };
+
 function needsTagForm(mark: Mark, parent: Node, index: number): boolean {
   let end = index;
   while (end < parent.childCount && mark.isInSet(parent.child(end).marks)) end++;
   const firstNode = parent.child(index);
   const lastNode = parent.child(end - 1);
-  const first = firstNode.isText ? firstNode.text!.trimStart().slice(0, 1) : charBeside(parent, index, 1);
-  const last = lastNode.isText ? lastNode.text!.trimEnd().slice(-1) : charBeside(parent, end - 1, -1);
-  const leadingSpace = firstNode.isText && /^\s/.test(firstNode.text!);
-  const trailingSpace = lastNode.isText && /\s$/.test(lastNode.text!);
+  const plainText = (node: Node) => node.isText && !isCode(node);
+  // Another mark opening (or closing) at the same place may be written inside this one, so that
+  // its delimiter, punctuation, is what this one's delimiter touches.
+  const othersChange = (node: Node, beside: number) => {
+    const other = beside >= 0 && beside < parent.childCount ? parent.child(beside).marks : [];
+    return node.marks.some((m) => m !== mark && !m.isInSet(other));
+  };
+  const first = othersChange(firstNode, index - 1)
+    ? "*"
+    : plainText(firstNode)
+      ? firstNode.text!.trimStart().slice(0, 1)
+      : charBeside(parent, index, 1);
+  const last = othersChange(lastNode, end)
+    ? "*"
+    : plainText(lastNode)
+      ? lastNode.text!.trimEnd().slice(-1)
+      : charBeside(parent, end - 1, -1);
+  const leadingSpace = plainText(firstNode) && /^\s/.test(firstNode.text!);
+  const trailingSpace = plainText(lastNode) && /\s$/.test(lastNode.text!);
   const before = leadingSpace ? " " : charBeside(parent, index - 1, -1);
   const after = trailingSpace ? " " : charBeside(parent, end, 1);
   const cannotOpen = charClass(first) === "punct" && charClass(before) === "other";
   const cannotClose = charClass(last) === "punct" && charClass(after) === "other";
-  return cannotOpen || cannotClose;
+  // Inside a word a run may both open and close; next to another mark written with the same
+  // character (`***粗斜*粗**` inside a sentence) the runs pair up wrongly.
+  const char = DELIMITER_CHAR[mark.type.name];
+  const sharesChar = (node: Node) => node.marks.some((other) => other !== mark && DELIMITER_CHAR[other.type.name] === char);
+  const inWord = (a: string, b: string) => charClass(a) === "other" && charClass(b) === "other";
+  const ambiguous =
+    (sharesChar(firstNode) || sharesChar(lastNode)) && (inWord(before, first) || inWord(last, after));
+  return cannotOpen || cannotClose || ambiguous;
 }
 
 function delimiterMark(name: string, delimiter: string, tag: string): MarkWriter {
@@ -511,14 +572,23 @@ function writeTable(state: MarkdownWriter, table: Node): void {
   state.closeBlock(table);
 }
 
+/** Bullet and task lists share their markers, so they are one family. */
+function listFamily(node: Node): string {
+  return node.type.name === "ordered_list" ? "ordered" : "bullet";
+}
+
 /**
- * Two lists of one kind in a row would merge into one list on reading, so a list right after
- * another of its kind takes the other marker of the pair.
+ * Two lists of one family in a row would merge into one list on reading, so a list right after
+ * another of its family takes the other marker of the pair when the first used its usual one.
  */
 function listMarker(state: MarkdownWriter, list: Node, usual: string, alternative: string): string {
-  const follows = state.closed !== null && state.closed.type === list.type;
-  const marker = follows && state.listMarkers.get(list.type.name) === usual ? alternative : usual;
-  state.listMarkers.set(list.type.name, marker);
+  const before = state.closed;
+  const follows = before !== null && state.listMarkers.has(before) && listFamily(before) === listFamily(list);
+  // Markers of one kind on one line (`* * *`) would read as a horizontal rule.
+  const taken = follows ? state.listMarkers.get(before) : state.markerLine;
+  state.markerLine = undefined;
+  const marker = taken === usual ? alternative : usual;
+  state.listMarkers.set(list, marker);
   return marker;
 }
 
@@ -570,13 +640,14 @@ const nodeWriters: Record<string, NodeWriter> = {
     const marker = listMarker(state, node, "-", "*");
     state.renderList(node, "  ", (i) => `${marker} ${node.child(i).attrs.checked ? "[x]" : "[ ]"} `);
   },
-  list_item(state, node) {
+  list_item(state, node, parent) {
     // An item whose first line is blank ends there; a block after an empty first paragraph
     // starts on the marker line instead.
     const first = node.firstChild;
-    if (node.childCount > 1 && first?.type.name === "paragraph" && writesNothing(first))
+    if (node.childCount > 1 && first?.type.name === "paragraph" && writesNothing(first)) {
+      if (node.child(1).type.name.endsWith("_list")) state.markerLine = state.listMarkers.get(parent);
       node.forEach((child, _, i) => i > 0 && state.render(child, node, i));
-    else state.renderContent(node);
+    } else state.renderContent(node);
   },
   task_item(state, node) {
     state.renderContent(node);
@@ -624,6 +695,14 @@ const nodeWriters: Record<string, NodeWriter> = {
   },
   footnote_def(state, node) {
     state.write(`<fn-def data-id="${node.attrs.id}">\n`);
+    const source = node.attrs.source as { markdown: string; text: string } | null;
+    if (source && source.text === node.textContent) {
+      state.text(source.markdown, false);
+      state.ensureNewLine();
+      state.write("</fn-def>");
+      state.closeBlock(node);
+      return;
+    }
     // The definition is read back, trimmed, as inline Markdown, so its text is escaped like any
     // text and blanks at its edges go out as entities; an empty definition keeps no blank line,
     // which would end the HTML block early.
@@ -636,10 +715,17 @@ const nodeWriters: Record<string, NodeWriter> = {
   math_inline(state, node) {
     const tex = inlineTex(node.attrs.tex);
     // An empty formula writes nothing: `$$` would start a display formula that swallows the rest.
-    if (tex) state.write(`$${tex}$`);
+    if (!tex) return;
+    // A formula ending in a lone backslash would escape its closing `$`; a line break before the
+    // closing keeps it (the formula read so ended in that line break).
+    const oddBackslashes = /(?:^|[^\\])(?:\\\\)*\\$/.test(tex);
+    state.text(`$${tex}${oddBackslashes && !state.oneLine ? "\n" : ""}$`, false);
   },
   math_block(state, node) {
-    state.text(`$$\n${node.attrs.tex}\n$$`, false);
+    // A line ending in `$$` would close the formula there; a TeX comment after it keeps it open
+    // and means nothing to TeX.
+    const tex = (node.attrs.tex as string).replace(/\$\$[ \t]*$/gm, "$& %");
+    state.text(`$$\n${tex}\n$$`, false);
     state.closeBlock(node);
   },
   toc(state, node) {

@@ -79,6 +79,15 @@ const exactForms: [string, Node, string][] = [
   ["footnote text with markup characters", doc(p(ref("1")), def("1", "a*b* $5 <i>")), '[^1]\n\n<fn-def data-id="1">\na\\*b\\* \\$5 \\<i>\n</fn-def>'],
   ["empty task item", doc(tasks(task(false, p()), task(true, p("b")))), "- [ ] \n\n- [x] b"],
   ["empty display formula", doc(mathBlock(""), p("后文")), "$$\n\n$$\n\n后文"],
+  // Forms that would otherwise read back as something else.
+  ["blanks in code inside strong stay code", doc(p(marked(" ", "strong", "code"), marked("|", "strong"), marked(" ", "strong", "code"))), "**` `|` `**"],
+  ["strong around code right after a word", doc(p("删除", marked("代码", "strong", "code"))), "删除<strong>`代码`</strong>"],
+  ["marks opening together right after strong", doc(p(marked("粗", "strong"), marked("删", "em", "strikethrough"), "，")), "**粗**<s><em>删</em></s>，"],
+  ["a lone plus", doc(p("+")), "\\+"],
+  ["a lone number and dot", doc(p("1.")), "1\\."],
+  ["underscores side by side", doc(p("粗__e")), "粗\\_\\_e"],
+  ["a task list after two bullet lists", doc(ul(li(p("a"))), ul(li(p("b"))), tasks(task(false, p("c")))), "* a\n\n\n- b\n\n* [ ] c"],
+  ["inline formula ending in a backslash", doc(p(math("a\\\n"), " b")), "$a\\\n$ b"],
 ];
 
 function nodesQuote(...c: Node[]) {
@@ -132,6 +141,13 @@ describe("reading", () => {
     ["Chinese link targets stay readable", "[维基](https://zh.wikipedia.org/wiki/中文)", "[维基](https://zh.wikipedia.org/wiki/中文)"],
     ["a rule at the start is no front matter", "---\n\n正文\n\n---", "---\n\n正文\n\n---"],
     ["HTML comments are kept", "<!-- 草稿\n\n备注 -->\n\n正文", "<!-- 草稿\n\n备注 -->\n\n正文"],
+    ["a footnote definition keeps its links and marks", '<fn-def data-id="1">见 [官网](https://a.cn) 与 **粗**</fn-def>', '<fn-def data-id="1">\n见 [官网](https://a.cn) 与 **粗**\n</fn-def>'],
+    ["definitions one after another stay apart", '<fn-def data-id="1">甲</fn-def>\n<fn-def data-id="2">乙</fn-def>', '<fn-def data-id="1">\n甲\n</fn-def>\n\n<fn-def data-id="2">\n乙\n</fn-def>'],
+    ["a blank between two links to one target stays outside them", "<b>[a](/u) [b](/u)</b>", "**[a](/u) [b](/u)**"],
+    ["nested items opening on one line make no rule", "- * *\n- b", "* - * \n\n* b"],
+    ["strong reaching over a line break after emphasis", "***a*\\\nb**", "***a*\\\nb**"],
+    ["emphasis inside strong inside a word", "中文***粗斜*粗**中文", "中文<strong><em>粗斜</em>粗</strong>中文"],
+    ["strong closes before a line break that only blanks follow", "**中文 <br> `x`**", "**中文** \\\n&#32;**`x`**"],
   ])("%s", (_name, markdown, written) => {
     const once = serializeMarkdown(parseMarkdown(markdown));
     expect(once).toBe(written);
@@ -145,6 +161,12 @@ describe("reading", () => {
   test("an empty inline formula does not swallow what follows", () => {
     const written = serializeMarkdown(doc(p("a", math(""), "b"), p("下一段"), h(2, "标题")));
     expectSameDoc(parseMarkdown(written), doc(p("ab"), p("下一段"), h(2, "标题")));
+  });
+
+  test("a display formula with a line ending in $$ does not swallow what follows", () => {
+    const written = serializeMarkdown(doc(mathBlock("a$$\nb"), p("后文")));
+    expect(written).toBe("$$\na$$ %\nb\n$$\n\n后文");
+    expectSameDoc(parseMarkdown(written), doc(mathBlock("a$$ %\nb"), p("后文")));
   });
 
   test("image width and title read from the HTML form", () => {

@@ -2,7 +2,7 @@ import { describe, expect, test } from "vitest";
 import type { Node } from "prosemirror-model";
 import { undo } from "prosemirror-history";
 import type { EditorState } from "prosemirror-state";
-import { createEditorState, documentSchema } from "../../editor";
+import { createEditorState, documentSchema, parseMarkdown, serializeMarkdown } from "../../editor";
 import { def, doc, p, ref } from "./helpers";
 
 function footnotes(node: Node) {
@@ -46,6 +46,14 @@ describe("footnote invariant", () => {
       defs: [["1", "共用"], ["2", "共用"]],
       last: "footnote_def",
     });
+  });
+
+  test("a definition read with links keeps its Markdown when renumbered", () => {
+    const state = createEditorState(parseMarkdown('a[^x]b[^x]\n\n<fn-def data-id="x">见 [官网](https://a.cn)</fn-def>'));
+    const { next } = change(state, (s) => s.tr.insertText("z", endOfFirstParagraph(s)));
+    expect(footnotes(next.doc).defs).toEqual([["1", "见 官网"], ["2", "见 官网"]]);
+    const definition = (id: string) => `<fn-def data-id="${id}">\n见 [官网](https://a.cn)\n</fn-def>`;
+    expect(serializeMarkdown(next.doc)).toBe(`a[^1]b[^2]z\n\n${definition("1")}\n\n${definition("2")}`);
   });
 
   test("definitions out of place move to the end in reference order", () => {

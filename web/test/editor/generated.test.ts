@@ -1,6 +1,7 @@
 import { expect, test } from "vitest";
 import { Mark, type Node } from "prosemirror-model";
 import { documentSchema, parseMarkdown, serializeMarkdown } from "../../editor";
+import { seeded } from "./helpers";
 
 // Seeded random documents full of characters that Markdown gives a meaning to: whatever the
 // editor can hold must be written so that reading it back keeps the text, and what is read back
@@ -8,21 +9,13 @@ import { documentSchema, parseMarkdown, serializeMarkdown } from "../../editor";
 
 const { nodes, marks } = documentSchema;
 
-function generator(seed: number) {
-  let state = seed;
-  const next = () => ((state = (state * 1103515245 + 12345) % 2147483648) / 2147483648);
-  const int = (n: number) => Math.floor(next() * n);
-  const pick = <T,>(list: readonly T[]): T => list[int(list.length)];
-  return { next, int, pick };
-}
-
 const PIECES = [
   "中文", "写作", "：", "，", "“引”", "（注）", "a", "word", "don't", "*", "**", "_", "__", "`", "``", "$", "$5", "[", "]",
   "[^1]", "\\", "<", "<b>", ">", "&", "&amp;", "#", "# ", "-", "- ", "+ ", "1. ", "2) ", "|", "~", "~~", "!", "![", "(", ")",
   " ", "  ", "　", "http://x.cn", "=", "---", "{", "}", "^", "%", "'", '"',
 ];
 
-type Gen = ReturnType<typeof generator>;
+type Gen = ReturnType<typeof seeded>;
 
 function markSet(g: Gen): Mark[] {
   const chosen: Mark[] = [];
@@ -105,7 +98,7 @@ const visibleText = (doc: Node) => doc.textContent.replace(/[\s*~_]+/g, "");
 
 test("generated documents read back with their text and stay stable", () => {
   for (let seed = 1; seed <= 500; seed++) {
-    const g = generator(seed);
+    const g = seeded(seed);
     const doc = nodes.doc.create(null, Array.from({ length: 1 + g.int(6) }, () => block(g, 0)));
     doc.check();
     const written = serializeMarkdown(doc);

@@ -36,3 +36,12 @@ export const marked = (text: string, ...names: (string | [string, Record<string,
 export const hanSequence = (text: string) => (text.match(/[\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff]/g) ?? []).join("");
 /** ASCII words of two or more letters. */
 export const asciiWords = (text: string) => new Set(text.match(/[A-Za-z]{2,}/g) ?? []);
+
+/** A seeded generator of numbers (a linear congruential one): the same documents on every run. */
+export function seeded(seed: number) {
+  let state = seed;
+  const next = () => (state = (state * 1103515245 + 12345) % 2147483648) / 2147483648;
+  const int = (n: number) => Math.floor(next() * n);
+  const pick = <T,>(list: readonly T[]): T => list[int(list.length)];
+  return { next, int, pick };
+}
