@@ -259,6 +259,11 @@ TEST(SearchVaultCommand, AnswersFilesRelativeToTheCanonicalRoot) {
   EXPECT_EQ(core::dump_compact(*raw), core::dump_compact(expected));
   EXPECT_EQ(core::dump_compact(json{{"id", 1}, {"ok", *raw}}),
             "{\"id\":1,\"ok\":" + core::dump_compact(expected) + "}");
+
+  // A backslash is a character of a name, not a separator: the page must get the file's real name.
+  TempDir other;
+  other.write("x\\y.md", "beta\n");
+  EXPECT_EQ(cmd.search(other.path().string(), "beta", true, false)->at(0)["file"], "x\\y.md");
 }
 
 TEST(SearchVaultCommand, ManyFilesKeepWalkOrderAndSkipRules) {

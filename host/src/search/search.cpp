@@ -291,6 +291,7 @@ class ParallelSearch {
           if (!read_whole_file_at(at_root ? root_fd_ : AT_FDCWD, file.c_str() + (at_root ? prefix_ : 0), buffer)) continue;
           if (!search_text(pattern, buffer, matches) || matches.lines.empty()) continue;
           if (!piece.empty()) piece.push_back(',');
+          // `/` is the only separator here: a backslash is part of a name and is kept as it is.
           put_file(piece, core::utf8_lossy(std::string_view(file).substr(prefix_)), matches);
         }
         hand_in(index, *run, piece);
