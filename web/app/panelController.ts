@@ -42,6 +42,11 @@ function currentRoot(path: string): string {
   return vault ? vault.path : parentDir(path);
 }
 
+function docFile(path: string): DocFile {
+  const vault = useVaultStore.getState().current;
+  return { vaultRoot: currentRoot(path), path, inVault: Boolean(vault && vault.kind !== "loose") };
+}
+
 export class PanelController {
   private view: EditorView;
   private readonly scheduler: SaveScheduler;
@@ -148,7 +153,7 @@ export class PanelController {
       return;
     }
     this.onStatus("loading");
-    const file = { vaultRoot: currentRoot(record.path), path: record.path };
+    const file = docFile(record.path);
     let text: string;
     try {
       text = await platform.fs.readFile(file.vaultRoot, file.path);

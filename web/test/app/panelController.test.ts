@@ -117,13 +117,15 @@ describe("editor panel document life", () => {
     expect(text()).toBe("乙");
   });
 
+  const looseVault = { name: "v", path: "/v", lastOpenedAt: 0, kind: "loose" as const };
   it.each([
-    { kind: "a vault", loose: false, snapshot: "ok", toast: "「a.md」保存失败，修改已存入历史版本" },
-    { kind: "a vault whose history cannot be written", loose: false, snapshot: "fails", toast: "「a.md」保存失败，修改未能保留" },
-    { kind: "a loose file's folder", loose: true, snapshot: "ok", toast: "「a.md」保存失败，修改未能保留" },
-  ])("keeps typed text whose write fails after leaving the file, in $kind", async ({ loose, snapshot, toast }) => {
+    { kind: "a vault", loose: false, leaveForLoose: false, snapshot: "ok", toast: "「a.md」保存失败，修改已存入历史版本" },
+    { kind: "a vault left for a loose file", loose: false, leaveForLoose: true, snapshot: "ok", toast: "「a.md」保存失败，修改已存入历史版本" },
+    { kind: "a vault whose history cannot be written", loose: false, leaveForLoose: false, snapshot: "fails", toast: "「a.md」保存失败，修改未能保留" },
+    { kind: "a loose file's folder", loose: true, leaveForLoose: false, snapshot: "ok", toast: "「a.md」保存失败，修改未能保留" },
+  ])("keeps typed text whose write fails after leaving the file, in $kind", async ({ loose, leaveForLoose, snapshot, toast }) => {
     vi.spyOn(console, "error").mockImplementation(() => {});
-    if (loose) useVaultStore.getState().openVault({ name: "v", path: "/v", lastOpenedAt: 0, kind: "loose" });
+    if (loose) useVaultStore.getState().openVault(looseVault);
     const host = installFakeHost({
       read_file: (args) => (args.path === "/v/a.md" ? "甲" : "乙"),
       write_file: () => {
@@ -138,6 +140,7 @@ describe("editor panel document life", () => {
     open("/v/a.md");
     await settle();
     type("改");
+    if (leaveForLoose) useVaultStore.getState().openVault(looseVault);
     open("/v/b.md");
     await settle(30);
     expect(text()).toBe("乙");
