@@ -160,9 +160,11 @@ export class PanelController {
     } catch (err) {
       if (token !== this.loadToken || this.disposed) return;
       console.error("read failed", record.path, err);
-      // Never leave the previous file's text showing (and savable) under the new path.
+      // Never leave the previous file's text showing (and savable) under the new path, nor its
+      // outline and counts.
       this.replaceState(createEditorState(parseMarkdown("")));
       this.onStatus("unreadable");
+      if (this.focused) this.publishStats();
       return;
     }
     if (token !== this.loadToken || this.disposed) return;
@@ -234,7 +236,8 @@ export class PanelController {
     const selected = selection.empty ? "" : doc.textBetween(selection.from, selection.to, "\n");
     const panels = usePanelStore.getState();
     panels.setOutlineItems(outlineOf(doc));
-    panels.setWordCountStats(this.record ? documentStats(doc, selected) : null);
+    // Nothing loaded (empty slot, file still loading or unreadable): no counts to show.
+    panels.setWordCountStats(this.file ? documentStats(doc, selected) : null);
   }
 
   private scrollToHeading(pos: number): void {

@@ -71,22 +71,25 @@ describe("editor panel document life", () => {
     expect(text()).toBe("乙");
   });
 
-  it("never keeps the previous file's text under a path it cannot read", async () => {
+  it("never keeps the previous file's text, outline or counts under a path it cannot read", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     const host = installFakeHost({
       read_file: (args) => {
         if (args.path === "/v/bad.md") throw "read failed";
-        return "甲的正文";
+        return "# 甲\n\n甲的正文";
       },
     });
     mount();
     open("/v/a.md");
     await settle();
+    expect(usePanelStore.getState().outlineItems).toHaveLength(1);
+    expect(usePanelStore.getState().wordCountStats).not.toBeNull();
     open("/v/bad.md");
     await settle();
     expect(text()).toBe("");
     expect(status.at(-1)).toBe("unreadable");
     expect(getEditorViewByIdx(0)!.editable).toBe(false);
+    expect(usePanelStore.getState()).toMatchObject({ outlineItems: [], wordCountStats: null });
     expect(host.callsOf("write_file")).toEqual([]);
   });
 
