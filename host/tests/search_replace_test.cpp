@@ -87,6 +87,25 @@ TEST(ReplaceInVault, RewritesOnlySearchableMarkdownFilesWithMatches) {
   EXPECT_EQ(*v.replace("price", "price"), 3u) << "unchanged text is still written and counted";
 }
 
+// Links are followed for reading, but a file reached through one is rewritten only when it lies
+// inside the vault.
+TEST(ReplaceInVault, NeverRewritesAFileOutsideTheVaultThroughALink) {
+  TempDir outside;
+  outside.write("secret.md", "cost");
+  outside.write("shared/c.md", "cost");
+  Vault v;
+  v.dir.write("notes/a.md", "cost");
+  std::filesystem::create_symlink(outside.path() / "secret.md", v.dir.path() / "link.md");
+  std::filesystem::create_directory_symlink(outside.path() / "shared", v.dir.path() / "shared");
+  std::filesystem::create_directory_symlink(v.dir.path() / "notes", v.dir.path() / "alias");
+  auto r = v.replace("cost", "price");
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(read_text(outside.path() / "secret.md"), "cost");
+  EXPECT_EQ(read_text(outside.path() / "shared/c.md"), "cost");
+  EXPECT_EQ(read_text(v.dir / "notes/a.md"), "price") << "a link inside the vault still leads to its file";
+  EXPECT_GE(*r, 1u);
+}
+
 TEST(ReplaceInVault, BadInputChangesNothing) {
   Vault v;
   v.dir.write("a.md", "x(y");

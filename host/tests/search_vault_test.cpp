@@ -73,6 +73,8 @@ TEST(SearchText, MatchesLinesWithUtf16Offsets) {
       {"b", true, false, "a\r\nb\r\nc", "2:0-1"},
       {"b$", true, true, "a\r\nb\r\n", "2:0-1"},       // the CR is not part of the line
       {"\\r", true, true, "a\r\nb\r\n", ""},           // and can never match
+      {"\\r", true, true, "a\r\nb\r", "2:1-2"},         // unless no line feed follows it
+      {"b$", true, true, "a\r\nb\r", ""},
       {"^b", true, true, "ab\nb\nb", "2:0-1;3:0-1"},   // ^ and $ work per line
       {"a\\nb", true, true, "a\nb", ""},               // never across lines
       {"x", true, false, "x\nx\n", "1:0-1;2:0-1"},     // a final line feed starts no line
@@ -101,9 +103,10 @@ std::string per_line_hits(std::string_view query, bool case_sensitive, bool rege
   std::string out;
   std::uint64_t line_num = 1;
   for (std::size_t pos = 0; pos < text.size(); ++line_num) {
-    std::size_t end = std::min(text.find('\n', pos), text.size());
+    const std::size_t nl = text.find('\n', pos);
+    std::size_t end = std::min(nl, text.size());
     std::string_view line = text.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     pos = end + 1;
     std::string ranges;
     re2::StringPiece m;
@@ -146,6 +149,9 @@ TEST(SearchText, WholeTextSearchFindsWhatEachLineOnItsOwnFinds) {
       {"春天", true, false, "春天\r\n春天春天\n\n春"},
       {"aab", true, false, "aaab\naab aab"},
       {"\rb", true, false, "a\rb\r\nb\r"},             // a CR inside a line is text
+      {"x\\r?", true, true, "x\r\nx\r"},                  // and so is one ending the text
+      {"[^y]+", true, true, "a\r\nb\r"},
+      {"\\s", true, true, "a\r"},
       {"k", false, false, "K k \xE2\x84\xAA\nx"},      // KELVIN SIGN folds to k
       {"markdown", false, false, "MarkDown \xC5\xBF markdown\nMARK\xE2\x84\xAA" "DOWN"},
       {"天", false, false, long_line},
@@ -159,11 +165,24 @@ TEST(SearchText, WholeTextSearchFindsWhatEachLineOnItsOwnFinds) {
 }
 
 TEST(SearchText, LineTextIsTheWholeLineWithoutItsEnding) {
-  auto pattern = compile_pattern("b", true, false);
-  FileMatches m;
-  ASSERT_TRUE(search_text(*pattern, "a\r\nxbx\r\n", m));
-  ASSERT_EQ(m.lines.size(), 1u);
-  EXPECT_EQ(m.lines[0].line_text, "xbx");
+  struct Case {
+    const char* query;
+    bool regex;
+    std::string text, line_text;
+  } cases[] = {
+      {"b", false, "a\r\nxbx\r\n", "xbx"},
+      {"b", false, "xbx\r\r\n", "xbx\r"},      // only the CR before the line feed is its ending
+      {"b", false, "a\nxbx\r", "xbx\r"},        // a final line without a line feed keeps its CR
+      {"^x", true, "a\nxbx\r", "xbx\r"},        // also when each line is searched on its own
+      {"b", false, "\xEF\xBB\xBF" "b\n", "\xEF\xBB\xBF" "b"},
+  };
+  for (const auto& c : cases) {
+    auto pattern = compile_pattern(c.query, true, c.regex);
+    FileMatches m;
+    ASSERT_TRUE(search_text(*pattern, c.text, m));
+    ASSERT_EQ(m.lines.size(), 1u) << ::testing::PrintToString(c.text);
+    EXPECT_EQ(m.lines[0].line_text, c.line_text) << ::testing::PrintToString(c.text);
+  }
 }
 
 TEST(Pattern, EscapesOrPassesTheQueryAndReportsCompileErrors) {
@@ -240,6 +259,11 @@ TEST(SearchVaultCommand, AnswersFilesRelativeToTheCanonicalRoot) {
   EXPECT_EQ(core::dump_compact(*raw), core::dump_compact(expected));
   EXPECT_EQ(core::dump_compact(json{{"id", 1}, {"ok", *raw}}),
             "{\"id\":1,\"ok\":" + core::dump_compact(expected) + "}");
+
+  // A backslash is a character of a name, not a separator: the page must get the file's real name.
+  TempDir other;
+  other.write("x\\y.md", "beta\n");
+  EXPECT_EQ(cmd.search(other.path().string(), "beta", true, false)->at(0)["file"], "x\\y.md");
 }
 
 TEST(SearchVaultCommand, ManyFilesKeepWalkOrderAndSkipRules) {

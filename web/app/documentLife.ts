@@ -8,6 +8,8 @@ export const AUTO_RECORD_INTERVAL_MS = 600_000;
 export interface DocFile {
   vaultRoot: string;
   path: string;
+  /** The file belongs to a real vault, which keeps snapshots (a loose file's folder does not). */
+  inVault?: boolean;
 }
 
 export interface SaveTarget {

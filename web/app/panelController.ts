@@ -42,6 +42,11 @@ function currentRoot(path: string): string {
   return vault ? vault.path : parentDir(path);
 }
 
+function docFile(path: string): DocFile {
+  const vault = useVaultStore.getState().current;
+  return { vaultRoot: currentRoot(path), path, inVault: Boolean(vault && vault.kind !== "loose") };
+}
+
 export class PanelController {
   private view: EditorView;
   private readonly scheduler: SaveScheduler;
@@ -148,16 +153,18 @@ export class PanelController {
       return;
     }
     this.onStatus("loading");
-    const file = { vaultRoot: currentRoot(record.path), path: record.path };
+    const file = docFile(record.path);
     let text: string;
     try {
       text = await platform.fs.readFile(file.vaultRoot, file.path);
     } catch (err) {
       if (token !== this.loadToken || this.disposed) return;
       console.error("read failed", record.path, err);
-      // Never leave the previous file's text showing (and savable) under the new path.
+      // Never leave the previous file's text showing (and savable) under the new path, nor its
+      // outline and counts.
       this.replaceState(createEditorState(parseMarkdown("")));
       this.onStatus("unreadable");
+      if (this.focused) this.publishStats();
       return;
     }
     if (token !== this.loadToken || this.disposed) return;
@@ -229,7 +236,8 @@ export class PanelController {
     const selected = selection.empty ? "" : doc.textBetween(selection.from, selection.to, "\n");
     const panels = usePanelStore.getState();
     panels.setOutlineItems(outlineOf(doc));
-    panels.setWordCountStats(this.record ? documentStats(doc, selected) : null);
+    // Nothing loaded (empty slot, file still loading or unreadable): no counts to show.
+    panels.setWordCountStats(this.file ? documentStats(doc, selected) : null);
   }
 
   private scrollToHeading(pos: number): void {

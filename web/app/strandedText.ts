@@ -7,7 +7,6 @@ import { platform } from "./platform";
 import { useHistoryStore } from "./stores/historyStore";
 import { usePanelStore } from "./stores/panelStore";
 import { useToastStore } from "./stores/toastStore";
-import { useVaultStore } from "./stores/vaultStore";
 
 export const STRANDED_LABEL = "未能保存的修改";
 export const STRANDED_TOAST_MS = 8000;
@@ -15,8 +14,8 @@ export const STRANDED_TOAST_MS = 8000;
 export async function keepStrandedText(file: DocFile, text: string): Promise<void> {
   const name = baseName(file.path);
   const toast = useToastStore.getState();
-  const vault = useVaultStore.getState().current;
-  if (vault && vault.kind !== "loose") {
+  // The vault open now may already be another one: the file's own vault decides.
+  if (file.inVault) {
     try {
       const chars = documentStats(parseMarkdown(text), "").chars;
       await platform.history.saveSnapshot(file.vaultRoot, file.path, text, STRANDED_LABEL, chars);

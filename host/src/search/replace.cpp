@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/paths.h"
 #include "search/text_scan.h"
 #include "search/walk.h"
 
@@ -127,6 +128,10 @@ std::expected<std::uint32_t, std::string> replace_in_vault(const std::string& va
     if (!pattern->re->Match(text, 0, text.size(), RE2::UNANCHORED, nullptr, 0)) continue;
     if (!is_searchable_text(text)) continue;
     if (!replace_all(*pattern, tmpl, text, result)) continue;
+    // A link may lead out of the vault (a downloaded folder can carry one): search may read
+    // through it, but nothing outside the vault is ever rewritten.
+    auto target = core::canonicalize(file);
+    if (!target || !core::is_within(*target, *root)) continue;
     if (!write_whole_file(file, result)) {
       // The file was truncated before the write failed: put the original text back if we can,
       // so that a full disk never costs the writer their document.

@@ -45,9 +45,11 @@ bool search_line(const RE2& re, std::uint64_t line_num, std::string_view line, F
   return true;
 }
 
-std::string_view without_cr(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
+// Where the text of the line ending at `end` (its line feed, or the end of the text) stops: a
+// carriage return belongs to the line ending only directly before a line feed, so a final line
+// without one keeps its carriage return.
+std::size_t line_text_end(std::string_view text, std::size_t start, std::size_t end) {
+  return end - (end < text.size() && end > start && text[end - 1] == '\r');
 }
 
 // Every line searched on its own: for patterns with anchors, which mean line edges here.
@@ -55,7 +57,7 @@ void search_each_line(const RE2& re, std::string_view text, FileMatches& out) {
   std::uint64_t line_num = 1;
   for (std::size_t pos = 0; pos < text.size(); ++line_num) {
     std::size_t end = std::min(text.find('\n', pos), text.size());
-    search_line(re, line_num, without_cr(text.substr(pos, end - pos)), out);
+    search_line(re, line_num, text.substr(pos, line_text_end(text, pos, end) - pos), out);
     pos = end + 1;
   }
 }
@@ -94,7 +96,7 @@ void search_whole_text(const Pattern& pattern, std::string_view text, FileMatche
     line.start = line.byte_cursor = start;
     line.num = num;
     line.end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) : size;
-    line.content_end = line.end - (line.end > start && base[line.end - 1] == '\r');
+    line.content_end = line_text_end(text, start, line.end);
     in_line = true;
   };
   std::size_t pos = 0;
@@ -289,6 +291,7 @@ class ParallelSearch {
           if (!read_whole_file_at(at_root ? root_fd_ : AT_FDCWD, file.c_str() + (at_root ? prefix_ : 0), buffer)) continue;
           if (!search_text(pattern, buffer, matches) || matches.lines.empty()) continue;
           if (!piece.empty()) piece.push_back(',');
+          // `/` is the only separator here: a backslash is part of a name and is kept as it is.
           put_file(piece, core::utf8_lossy(std::string_view(file).substr(prefix_)), matches);
         }
         hand_in(index, *run, piece);

@@ -17,14 +17,18 @@ export interface ConfirmDialogProps {
 export function ConfirmDialog({ title, children, confirmLabel, cancelLabel, danger, onConfirm, onCancel }: ConfirmDialogProps) {
   const open = useOpenOnNextFrame();
   const confirmRef = useRef<HTMLButtonElement>(null);
+  const cancel = useRef(onCancel);
+  cancel.current = onCancel;
+  // Focus once, on opening: a re-render of the owner must not move the focus the writer chose back
+  // onto the destructive button, where Enter would confirm.
   useEffect(() => {
     confirmRef.current?.focus();
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") onCancel();
+      if (e.key === "Escape") cancel.current();
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [onCancel]);
+  }, []);
   return createPortal(
     <div
       className={`dialog-overlay${open ? " open" : ""}`}

@@ -1,4 +1,4 @@
-import { useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { FONT_PRESETS, THEME_LABELS } from "../display";
 import { useDisplayStore } from "../stores/displayStore";
 import { usePanelStore, type WordCountStats } from "../stores/panelStore";
@@ -38,6 +38,10 @@ export function StatusBar() {
   const themeLabel = useDisplayStore((s) => THEME_LABELS[s.theme]);
   const countRef = useRef<HTMLButtonElement>(null);
   const [open, setOpen] = useState(false);
+  // Without statistics the popover closes for good; only a new click opens it again.
+  useEffect(() => {
+    if (!stats) setOpen(false);
+  }, [stats]);
   return (
     <footer className="statusbar" onContextMenu={(e) => e.preventDefault()}>
       <button ref={countRef} type="button" className="status-btn" disabled={!stats} onClick={() => setOpen((o) => !o)}>

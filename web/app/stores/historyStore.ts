@@ -34,18 +34,21 @@ export function focusedContent(): string | null {
 }
 
 let lastAutoRecord = 0;
+/** Lists may arrive out of order (another document was opened meanwhile): only the latest counts. */
+let loadSeq = 0;
 
 export const useHistoryStore = create<HistoryState>()((set) => ({
   entries: [],
   trash: [],
   isLoading: false,
   load: async (vaultRoot, filePath) => {
+    const seq = ++loadSeq;
     set({ isLoading: true });
     try {
       const meta = await platform.history.listHistory(vaultRoot, filePath);
-      set({ entries: meta?.entries ?? [], trash: meta?.trash ?? [], isLoading: false });
+      if (seq === loadSeq) set({ entries: meta?.entries ?? [], trash: meta?.trash ?? [], isLoading: false });
     } catch {
-      set({ entries: [], trash: [], isLoading: false });
+      if (seq === loadSeq) set({ entries: [], trash: [], isLoading: false });
     }
   },
   saveAuto: async () => {

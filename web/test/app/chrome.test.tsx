@@ -5,12 +5,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ConfirmDialog } from "../../app/chrome/ConfirmDialog";
 import { ContextMenu } from "../../app/chrome/ContextMenu";
 import { Rail } from "../../app/chrome/Rail";
-import { wordCountLabel } from "../../app/chrome/StatusBar";
+import { StatusBar, wordCountLabel } from "../../app/chrome/StatusBar";
 import { tooltipPosition } from "../../app/chrome/Tooltip";
 import { UnsavedCloseDialog } from "../../app/chrome/UnsavedCloseDialog";
 import { useAppDialogs } from "../../app/appDialogs";
 import { installFakeHost } from "./fakeHost";
 import { useLayoutStore } from "../../app/stores/layoutStore";
+import { usePanelStore } from "../../app/stores/panelStore";
 import { useVaultStore } from "../../app/stores/vaultStore";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -118,6 +119,33 @@ describe("dialogs and menus", () => {
     dismiss();
     expect(onCancel).toHaveBeenCalledOnce();
     expect(onConfirm).not.toHaveBeenCalled();
+  });
+
+  it("the confirm dialog keeps the focus where the writer moved it when its owner re-renders", () => {
+    const first = vi.fn();
+    const second = vi.fn();
+    const dialog = (onCancel: () => void) => (
+      <ConfirmDialog title="书架目录不存在" confirmLabel="移除" cancelLabel="保留记录" danger onConfirm={() => {}} onCancel={onCancel} />
+    );
+    act(() => root.render(dialog(first)));
+    const keep = [...document.querySelectorAll("button")].find((b) => b.textContent === "保留记录")!;
+    act(() => keep.focus());
+    act(() => root.render(dialog(second)));
+    expect(document.activeElement).toBe(keep);
+    key("Escape");
+    expect([first.mock.calls.length, second.mock.calls.length]).toEqual([0, 1]);
+  });
+
+  it("the statistics popover closes when the statistics go and stays closed when they return", () => {
+    act(() => usePanelStore.setState({ wordCountStats: stats }));
+    act(() => root.render(<StatusBar />));
+    const count = host.querySelector<HTMLButtonElement>(".status-btn")!;
+    act(() => count.click());
+    expect(document.querySelector(".popover")?.textContent).toContain("总字数");
+    act(() => usePanelStore.setState({ wordCountStats: null }));
+    expect([count.disabled, document.querySelector(".popover")]).toEqual([true, null]);
+    act(() => usePanelStore.setState({ wordCountStats: stats }));
+    expect(document.querySelector(".popover")).toBeNull();
   });
 
   it.each([

@@ -71,22 +71,25 @@ describe("editor panel document life", () => {
     expect(text()).toBe("乙");
   });
 
-  it("never keeps the previous file's text under a path it cannot read", async () => {
+  it("never keeps the previous file's text, outline or counts under a path it cannot read", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     const host = installFakeHost({
       read_file: (args) => {
         if (args.path === "/v/bad.md") throw "read failed";
-        return "甲的正文";
+        return "# 甲\n\n甲的正文";
       },
     });
     mount();
     open("/v/a.md");
     await settle();
+    expect(usePanelStore.getState().outlineItems).toHaveLength(1);
+    expect(usePanelStore.getState().wordCountStats).not.toBeNull();
     open("/v/bad.md");
     await settle();
     expect(text()).toBe("");
     expect(status.at(-1)).toBe("unreadable");
     expect(getEditorViewByIdx(0)!.editable).toBe(false);
+    expect(usePanelStore.getState()).toMatchObject({ outlineItems: [], wordCountStats: null });
     expect(host.callsOf("write_file")).toEqual([]);
   });
 
@@ -117,13 +120,15 @@ describe("editor panel document life", () => {
     expect(text()).toBe("乙");
   });
 
+  const looseVault = { name: "v", path: "/v", lastOpenedAt: 0, kind: "loose" as const };
   it.each([
-    { kind: "a vault", loose: false, snapshot: "ok", toast: "「a.md」保存失败，修改已存入历史版本" },
-    { kind: "a vault whose history cannot be written", loose: false, snapshot: "fails", toast: "「a.md」保存失败，修改未能保留" },
-    { kind: "a loose file's folder", loose: true, snapshot: "ok", toast: "「a.md」保存失败，修改未能保留" },
-  ])("keeps typed text whose write fails after leaving the file, in $kind", async ({ loose, snapshot, toast }) => {
+    { kind: "a vault", loose: false, leaveForLoose: false, snapshot: "ok", toast: "「a.md」保存失败，修改已存入历史版本" },
+    { kind: "a vault left for a loose file", loose: false, leaveForLoose: true, snapshot: "ok", toast: "「a.md」保存失败，修改已存入历史版本" },
+    { kind: "a vault whose history cannot be written", loose: false, leaveForLoose: false, snapshot: "fails", toast: "「a.md」保存失败，修改未能保留" },
+    { kind: "a loose file's folder", loose: true, leaveForLoose: false, snapshot: "ok", toast: "「a.md」保存失败，修改未能保留" },
+  ])("keeps typed text whose write fails after leaving the file, in $kind", async ({ loose, leaveForLoose, snapshot, toast }) => {
     vi.spyOn(console, "error").mockImplementation(() => {});
-    if (loose) useVaultStore.getState().openVault({ name: "v", path: "/v", lastOpenedAt: 0, kind: "loose" });
+    if (loose) useVaultStore.getState().openVault(looseVault);
     const host = installFakeHost({
       read_file: (args) => (args.path === "/v/a.md" ? "甲" : "乙"),
       write_file: () => {
@@ -138,6 +143,7 @@ describe("editor panel document life", () => {
     open("/v/a.md");
     await settle();
     type("改");
+    if (leaveForLoose) useVaultStore.getState().openVault(looseVault);
     open("/v/b.md");
     await settle(30);
     expect(text()).toBe("乙");

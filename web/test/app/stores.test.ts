@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { useHistoryStore } from "../../app/stores/historyStore";
 import { useLayoutStore } from "../../app/stores/layoutStore";
 import { usePanelStore } from "../../app/stores/panelStore";
 import { useToastStore } from "../../app/stores/toastStore";
@@ -187,5 +188,31 @@ describe("toastStore and searchStore", () => {
     expect(useSearchStore.getState().activeMatchIndex).toBe(-1);
     useSearchStore.getState().setQuery("");
     expect(useSearchStore.getState().activeMatchIndex).toBe(-1);
+  });
+});
+
+describe("historyStore.load", () => {
+  const entry = (id: string) => ({ id, label: null, isAuto: false, wordCount: 1, createdAt: 0 });
+  it.each([
+    ["answers", { entries: [entry("a1")], trash: [] }],
+    ["fails", null],
+  ])("keeps the newer document's list when the older one's list %s later", async (_name, olderAnswer) => {
+    const answers = new Map<string, (value: unknown) => void>();
+    const failures = new Map<string, (reason: unknown) => void>();
+    installFakeHost({
+      list_history: (args) =>
+        new Promise((resolve, reject) => {
+          answers.set(args.filePath as string, resolve);
+          failures.set(args.filePath as string, reject);
+        }),
+    });
+    const older = useHistoryStore.getState().load("/v", "/v/a.md");
+    const newer = useHistoryStore.getState().load("/v", "/v/b.md");
+    answers.get("/v/b.md")!({ entries: [entry("b1")], trash: [entry("b0")] });
+    await newer;
+    if (olderAnswer) answers.get("/v/a.md")!(olderAnswer);
+    else failures.get("/v/a.md")!("history unreadable");
+    await older;
+    expect(useHistoryStore.getState()).toMatchObject({ entries: [entry("b1")], trash: [entry("b0")], isLoading: false });
   });
 });
