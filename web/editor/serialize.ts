@@ -251,13 +251,11 @@ export class MarkdownWriter {
       }
 
       // Marked text that was all blanks: the blanks go out after the marks close. Marks it does
-      // not carry and that do not push blanks out (a link) close first, or the blanks would
-      // join them.
+      // not carry close first, or the blanks would join them.
       if (wasNode && !node) {
         let own = 0;
         while (own < active.length && active[own].isInSet(ownMarks)) own++;
-        if (active.slice(own).some((mark) => !this.markInfo(mark.type.name).expelEnclosingWhitespace))
-          while (own < active.length) this.text(this.markString(active.pop()!, false, parent, index), false);
+        while (own < active.length) this.text(this.markString(active.pop()!, false, parent, index), false);
         trailing = leading + trailing;
         return;
       }

@@ -147,6 +147,7 @@ describe("reading", () => {
     ["nested items opening on one line make no rule", "- * *\n- b", "* - * \n\n* b"],
     ["strong reaching over a line break after emphasis", "***a*\\\nb**", "***a*\\\nb**"],
     ["emphasis inside strong inside a word", "中文***粗斜*粗**中文", "中文<strong><em>粗斜</em>粗</strong>中文"],
+    ["a blank between emphasised words inside strong gets no emphasis", "<b>*斜体* *粗斜*粗</b>", "***斜体* <em>粗斜</em>粗**"],
     ["strong closes before a line break that only blanks follow", "**中文 <br> `x`**", "**中文** \\\n&#32;**`x`**"],
   ])("%s", (_name, markdown, written) => {
     const once = serializeMarkdown(parseMarkdown(markdown));
