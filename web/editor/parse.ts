@@ -420,7 +420,9 @@ function htmlInlineMarks(state: StateCore): void {
       out.push(...replacement);
       continue;
     }
-    if (token.type === "inline" && token.children?.some((child) => child.type === "html_inline" || child.type === "image"))
+    // Inline HTML needs a "<" and an image a "![" in the source: most paragraphs skip the walk.
+    if (token.type === "inline" && (token.content.includes("<") || token.content.includes("![")) &&
+        token.children?.some((child) => child.type === "html_inline" || child.type === "image"))
       token.children = replaceInlineHtml(state, token.children);
     out?.push(token);
   }
