@@ -160,9 +160,8 @@ export class PanelController {
     } catch (err) {
       if (token !== this.loadToken || this.disposed) return;
       console.error("read failed", record.path, err);
-      // Never leave the previous file's text showing (and savable) under the new path, nor its
-      // outline and counts.
-      this.replaceState(createEditorState(parseMarkdown("")));
+      // The editor was emptied when the load began, so the previous file's text never shows (or
+      // saves) under the new path; its outline and counts go too.
       this.onStatus("unreadable");
       if (this.focused) this.publishStats();
       return;
