@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev libfontconfig-dev
   nlohmann-json3-dev libre2-dev libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev brotli
   libgtest-dev libgmock-dev

@@ -2,9 +2,10 @@
 # maximise mean something) and a session bus (else every start of the app would autolaunch a bus
 # of its own that outlives it) — points DISPLAY and DBUS_SESSION_BUS_ADDRESS at it and stops all
 # three when the sourcing shell exits.
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number itself (-displayfd), so several test runs on one machine never
+# race for the same one.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb=$!
 wm=""
 bus=""
@@ -14,6 +15,9 @@ cleanup_display() {
   kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup_display EXIT
+for _ in $(seq 200); do [ -s "$display_file" ] && break; sleep 0.05; done
+display=$(head -n1 "$display_file")
+rm -f "$display_file"
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
 export DISPLAY=":$display"
 openbox --sm-disable >/dev/null 2>&1 &
