@@ -16,5 +16,7 @@ export default defineConfig({
     include: ["test/**/*.test.ts", "test/**/*.test.tsx"],
     environment: "node",
     passWithNoTests: true,
+    // Exports embed KaTeX's stylesheet as text; tests need it processed like the build does.
+    css: { include: [/katex\.min\.css/] },
   },
 });
