@@ -1,6 +1,6 @@
 // What each template card of the panel does, and the preview it shows. A card whose renderer is not
 // part of the program yet has no entry: its action says so instead of pretending to export.
-import type { Node } from "prosemirror-model";
+import { Fragment, type Node } from "prosemirror-model";
 import type { WordCountStats } from "../app/stores/panelStore";
 import { platform } from "../app/platform";
 import { buildBasicHtml, buildStandardHtml, HTML_DOCUMENT_WIDTH } from "./documents/html";
@@ -61,23 +61,41 @@ export const cardExporters: Partial<Record<CardId, CardExporter>> = {
   ),
 };
 
+/** Text a preview renders before it keeps only headings: far more than its frame shows. */
+const PREVIEW_TEXT = 4000;
+
+/**
+ * The part of the document a preview shows: its opening blocks, plus every heading and contents node
+ * so that a contents page or a cover still reads as in the export. A long document's preview then
+ * costs what a short one's does.
+ */
+export function previewPart(doc: Node, textLimit = PREVIEW_TEXT): Node {
+  const kept: Node[] = [];
+  let text = 0;
+  doc.forEach((child) => {
+    if (text < textLimit || child.type.name === "heading" || child.type.name === "toc") kept.push(child);
+    text += child.textContent.length;
+  });
+  return kept.length === doc.childCount ? doc : doc.copy(Fragment.fromArray(kept));
+}
+
+/** A page preview of the document's opening part. */
+function pagePreview(build: (inputs: ExportInputs) => Promise<{ html: string; width: number }>): CardPreviewer {
+  return async (inputs) => {
+    const { html, width } = await build({ ...inputs, doc: previewPart(inputs.doc) });
+    return { kind: "document", html, width };
+  };
+}
+
 export const cardPreviewers: Partial<Record<CardId, CardPreviewer>> = {
-  "html-basic": async ({ doc, vaultRoot }) => ({
-    kind: "document",
+  "html-basic": pagePreview(async ({ doc, vaultRoot }) => ({
     html: await buildBasicHtml(doc, vaultRoot, "page"),
     width: HTML_DOCUMENT_WIDTH,
-  }),
-  "html-standard": async ({ doc, vaultRoot }) => ({
-    kind: "document",
+  })),
+  "html-standard": pagePreview(async ({ doc, vaultRoot }) => ({
     html: await buildStandardHtml(doc, vaultRoot, settings().htmlParams.theme, "page"),
     width: HTML_DOCUMENT_WIDTH,
-  }),
-  "pdf-basic": async ({ doc, vaultRoot, title }) => {
-    const page = await buildBasicPdf(doc, vaultRoot, settings().pdfParams, title, true);
-    return { kind: "document", html: page.html, width: page.width };
-  },
-  "pdf-standard": async ({ doc, vaultRoot, title }) => {
-    const page = await buildStandardPdf(doc, vaultRoot, settings().pdfProParams, title, true);
-    return { kind: "document", html: page.html, width: page.width };
-  },
+  })),
+  "pdf-basic": pagePreview(({ doc, vaultRoot, title }) => buildBasicPdf(doc, vaultRoot, settings().pdfParams, title, true)),
+  "pdf-standard": pagePreview(({ doc, vaultRoot, title }) => buildStandardPdf(doc, vaultRoot, settings().pdfProParams, title, true)),
 };

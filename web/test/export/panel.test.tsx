@@ -9,6 +9,7 @@ import { registerEditor } from "../../app/editorRegistry";
 import { useLayoutStore } from "../../app/stores/layoutStore";
 import { usePanelStore } from "../../app/stores/panelStore";
 import { useVaultStore } from "../../app/stores/vaultStore";
+import { previewPart } from "../../export/cardExporters";
 import { ExportPanel } from "../../export/panel/ExportPanel";
 import { useExportPanelState } from "../../export/panel/panelState";
 import { SECTIONS } from "../../export/panel/sections";
@@ -224,6 +225,17 @@ describe("previews", () => {
     expect(frame()).not.toContain("#F4EFE6");
     expect(text(".xp-preview")).toContain("预览（开头）");
     expect(text(".xp-preview")).toContain("仅预览开头 · 完整内容请导出");
+  });
+
+  it("renders a long document's opening and every heading, and a short one whole", () => {
+    const long = parseMarkdown(["<toc>\n</toc>", "# 一", "甲".repeat(30), "乙".repeat(30), "## 二", "丙".repeat(30), "# 三"].join("\n\n"));
+    const kinds = (doc: typeof long) => {
+      const out: string[] = [];
+      doc.forEach((n) => out.push(n.type.name === "heading" ? n.textContent : n.type.name === "toc" ? "toc" : n.textContent.slice(0, 1)));
+      return out;
+    };
+    expect(kinds(previewPart(long, 40))).toEqual(["toc", "一", "甲", "乙", "二", "三"]);
+    expect(previewPart(long, 1000)).toBe(long);
   });
 
   it("shows the empty text with no card and nothing without an editor", async () => {
