@@ -60,10 +60,9 @@ async function stubDialogs(app: App): Promise<void> {
     const send = handler.postMessage.bind(handler);
     // Held here so the handler object (and the wrapper set on it) is never collected and remade.
     w.__bench = { savePath: null, printed: null, handler };
-    // The page sends each command as JSON text beginning with its name.
-    const wrapped = (message: string) => {
-      if (message.startsWith('{"cmd":"shell:dialog_save"')) return Promise.resolve(w.__bench.savePath);
-      if (message.startsWith('{"cmd":"print_html_to_pdf"')) w.__bench.printed = JSON.parse(message).args.html;
+    const wrapped = (message: { cmd: string; args: Record<string, unknown> }) => {
+      if (message.cmd === "shell:dialog_save") return Promise.resolve(w.__bench.savePath);
+      if (message.cmd === "print_html_to_pdf") w.__bench.printed = message.args.html;
       return send(message);
     };
     handler.postMessage = wrapped;

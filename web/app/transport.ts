@@ -68,9 +68,7 @@ function createWebKitTransport(): Transport {
       if (!handler) return Promise.reject("host unavailable");
       let reply: Promise<unknown>;
       try {
-        // Sent as JSON text: a string crosses WebKit's message channel several times faster than
-        // an object holding a large array (byte arrays of exports and images).
-        reply = Promise.resolve(handler.postMessage(JSON.stringify({ cmd, args })));
+        reply = Promise.resolve(handler.postMessage({ cmd, args }));
       } catch (err) {
         return Promise.reject(errorText(err));
       }

@@ -6,6 +6,7 @@ import type { EditorView } from "prosemirror-view";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { parseMarkdown } from "../../editor";
 import { registerEditor } from "../../app/editorRegistry";
+import { useDisplayStore } from "../../app/stores/displayStore";
 import { useLayoutStore } from "../../app/stores/layoutStore";
 import { usePanelStore } from "../../app/stores/panelStore";
 import { useVaultStore } from "../../app/stores/vaultStore";
@@ -123,6 +124,52 @@ describe("panel layout", () => {
     await openPanel();
     act(() => void $(".xp-overlay")!.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })));
     expect(useLayoutStore.getState().exportOpen).toBe(false);
+  });
+});
+
+describe("font choices", () => {
+  const typeInto = (input: HTMLInputElement, value: string) =>
+    act(() => {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, value);
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+
+  it("lists the system fonts once, filters them, and picks or clears a font", async () => {
+    let release: (fonts: string[]) => void = () => {};
+    host.handlers.list_system_fonts = () => new Promise((resolve) => (release = resolve));
+    await openPanel();
+    await click('[data-card="word-custom"]');
+    await click(".xp-font-current");
+    expect(text(".xp-font-list")).toBe("黑体（跟随预设）正在读取系统字体…");
+    await act(async () => release(["Noto Serif CJK SC", "DejaVu Sans", "Noto Sans Mono"]));
+    typeInto($('input[placeholder="搜索系统字体"]') as HTMLInputElement, "noto");
+    expect([...document.querySelectorAll(".xp-font-item")].map((b) => b.textContent)).toEqual(["黑体（跟随预设）", "Noto Serif CJK SC", "Noto Sans Mono"]);
+    typeInto($('input[placeholder="搜索系统字体"]') as HTMLInputElement, "xyz");
+    expect(text(".xp-font-empty")).toBe("未找到匹配字体");
+    typeInto($('input[placeholder="搜索系统字体"]') as HTMLInputElement, "dejavu");
+    await click(".xp-font-item:nth-child(2)");
+    expect(useExportSettingsStore.getState().wordProParams.titleFontFamily).toBe("DejaVu Sans");
+    expect(text(".xp-font-current")).toBe("DejaVu Sans");
+    await click(".xp-font-current");
+    await click(".xp-font-item:first-child");
+    expect(useExportSettingsStore.getState().wordProParams.titleFontFamily).toBe("");
+    expect(host.callsOf("list_system_fonts")).toHaveLength(1);
+  });
+
+  it("offers the editor's custom font only when one is set; a listed font clears it", async () => {
+    await openPanel();
+    await click('[data-section="mp-long"]');
+    await click('[data-card="long-dark"]');
+    const custom = () => [...document.querySelectorAll<HTMLButtonElement>(".xp-pill")].find((b) => b.textContent === "自定义")!;
+    expect(custom().disabled).toBe(true);
+    act(() => useDisplayStore.setState({ customFont: "霞鹜文楷" }));
+    expect(custom().disabled).toBe(false);
+    await act(async () => custom().click());
+    expect(useExportSettingsStore.getState().longProParams).toMatchObject({ font: "default", customFont: "霞鹜文楷" });
+    expect(custom().getAttribute("aria-checked")).toBe("true");
+    await act(async () => [...document.querySelectorAll<HTMLButtonElement>(".xp-pill")].find((b) => b.textContent === "小赖字体")!.click());
+    expect(useExportSettingsStore.getState().longProParams).toMatchObject({ font: "xiaolai", customFont: "" });
+    act(() => useDisplayStore.setState({ customFont: "" }));
   });
 });
 

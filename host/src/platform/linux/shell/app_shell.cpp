@@ -290,8 +290,7 @@ void AppShell::handle_message(JSCValue* message, WebKitScriptMessageReply* reply
     on_main([pending, result = std::move(result)] { pending->send(result); });
   };
 
-  // The page sends JSON text; an object message is read the same way.
-  char* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : jsc_value_to_json(message, 0);
+  char* text = jsc_value_to_json(message, 0);
   jsc_context_clear_exception(pending->context);
   auto parsed = text ? core::parse_json_strict(text) : std::unexpected(std::string("not JSON"));
   g_free(text);
