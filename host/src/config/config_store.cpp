@@ -46,6 +46,8 @@ Result<fs::path> app_data_dir() {
   static std::once_flag migrated;
   std::call_once(migrated, [&] {
     if (auto docs = platform::documents_folder()) migrate_legacy_dir(*docs / kProductDir, dir);
+    // Saves cut short by a killed process leave their temporary files here.
+    core::remove_stale_temp_files(dir);
   });
   return dir;
 }
