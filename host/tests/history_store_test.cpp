@@ -277,6 +277,41 @@ TEST_F(History, WritesStayInsideTheVault) {
   EXPECT_FALSE(fs::exists(vault / ".history"));
 }
 
+TEST_F(History, LinksPlantedInTheHistoryNeverLeadOutOfTheVault) {
+  TempDir elsewhere;
+  const std::string their_text = serialize_meta({{{"snap_1", "外", 1, 1, false}}, {{"snap_2", std::nullopt, 0, 2, false}}});
+  fs::path victim = elsewhere.write("victim.json", their_text);
+  fs::create_directories(folder());
+  fs::create_symlink(victim, folder() / "meta.json");
+  EXPECT_TRUE(meta().entries.empty()) << "an index outside the vault is never read";
+  EXPECT_TRUE(meta().trash.empty());
+  EXPECT_EQ(take_snapshot(root(), doc(), "x", std::nullopt, 0, SnapshotKind::Manual).error(), "meta write failed");
+  EXPECT_EQ(delete_snapshot(root(), doc(), "snap_1").error(), "snapshot not found");
+  EXPECT_EQ(purge_from_trash(root(), doc(), "snap_2").error(), "snapshot not found");
+  EXPECT_EQ(read_text(victim), their_text);
+  EXPECT_EQ(testing::entries_of(elsewhere.path()), std::vector<std::string>{"victim.json"});
+  EXPECT_TRUE(fs::is_symlink(folder() / "meta.json"));
+  for (const auto& name : testing::entries_of(folder())) EXPECT_FALSE(name.starts_with("meta.json.broken")) << name;
+
+  // A snapshot file that is a link: purging removes the link, never what it points to.
+  fs::remove(folder() / "meta.json");
+  write_meta({{}, {{"snap_3", std::nullopt, 0, 3, false}}});
+  fs::path kept = elsewhere.write("kept.md", "theirs");
+  fs::remove(folder() / "snap_3.md");
+  fs::create_symlink(kept, folder() / "snap_3.md");
+  ASSERT_TRUE(purge_from_trash(root(), doc(), "snap_3").has_value());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder() / "snap_3.md")));
+  EXPECT_EQ(read_text(kept), "theirs");
+
+  // A link that stays inside the vault is followed: the index is written where it points.
+  vault.write("kept/index.json", serialize_meta({}));
+  fs::remove(folder() / "meta.json");
+  fs::create_symlink("../../kept/index.json", folder() / "meta.json");
+  auto e = snap();
+  EXPECT_TRUE(fs::is_symlink(folder() / "meta.json"));
+  EXPECT_EQ(ids(parse_meta(read_text(vault / "kept/index.json")).value().entries), std::vector<std::string>{e.id});
+}
+
 TEST_F(History, HistoryFollowsARenameButNotAMove) {
   vault.write("notes/plan.md", "p");
   vault.mkdir("archive");
