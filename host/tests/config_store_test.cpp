@@ -230,9 +230,11 @@ TEST(ConfigMigration, CopiesPlainFilesOnlyIntoAMissingFolder) {
   t.write("old/mcp-token", "abc");
   t.write("old/sub/inner", "x");
   fs::create_symlink(t / "old/vaults.json", t / "old/link");
+  fs::permissions(t / "old/mcp-token", fs::perms::owner_read | fs::perms::owner_write);
   migrate_legacy_dir(t / "old", t / "new");
   EXPECT_EQ(read_text(t / "new/vaults.json"), "{}");
   EXPECT_EQ(read_text(t / "new/mcp-token"), "abc");
+  EXPECT_EQ(fs::status(t / "new/mcp-token").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_FALSE(fs::exists(t / "new/sub"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(t / "new/link")));
   EXPECT_TRUE(fs::exists(t / "old/vaults.json")) << "the old folder stays";

@@ -159,10 +159,15 @@ TEST(AtomicReplace, PathFormsFollowALinkToTheFileItNames) {
   EXPECT_EQ(replace_file(fs::path(std::string("a\0b", 3)), "x").error(), EINVAL);
 
   t.write("source.bin", std::string("\0\1\2", 3));
+  ASSERT_EQ(::chmod((t / "source.bin").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod((t / "real.pdf").c_str(), 0644), 0);
   ASSERT_TRUE(copy_file_over(t / "source.bin", t / "real.pdf").has_value());
   EXPECT_EQ(read_text(t / "real.pdf"), std::string("\0\1\2", 3));
+  EXPECT_EQ(mode_of(t / "real.pdf"), 0644u) << "an existing target keeps its bits";
+  ASSERT_TRUE(copy_file_over(t / "source.bin", t / "copy.bin").has_value());
+  EXPECT_EQ(mode_of(t / "copy.bin"), 0600u) << "a new copy takes the source's";
   EXPECT_EQ(copy_file_over(t.path(), t / "copy").error(), EISDIR);
-  EXPECT_EQ(entries_of(t.path()), (std::vector<std::string>{"chosen.pdf", "dangling", "real.pdf", "source.bin"}));
+  EXPECT_EQ(entries_of(t.path()), (std::vector<std::string>{"chosen.pdf", "copy.bin", "dangling", "real.pdf", "source.bin"}));
 }
 
 TEST(AtomicCreate, AppearsWholeAndNeverReplaces) {

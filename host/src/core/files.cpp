@@ -67,20 +67,29 @@ std::expected<Current, int> inspect(int dir, const std::string& name) {
   return c;
 }
 
-// Gives the new file the old one's owner and permission bits, or exactly the bits asked for.
-int adopt(int fd, const Current& current, std::optional<mode_t> exact_mode) {
+// The permission bits a replacement ends up with.
+struct Modes {
+  std::optional<mode_t> exact;         // whatever was there before
+  std::optional<mode_t> for_new_file;  // when nothing was there; otherwise 0666 less the umask
+};
+
+// Gives the new file the old one's owner and permission bits, or the bits asked for.
+int adopt(int fd, const Current& current, const Modes& modes) {
   if (current.exists && (current.st.st_uid != geteuid() || current.st.st_gid != getegid())) {
     (void)fchown(fd, current.st.st_uid, current.st.st_gid);  // allowed to root and for one's own groups
   }
-  if (!exact_mode && !current.exists) return 0;  // the umask already applied at creation
-  mode_t bits = exact_mode ? *exact_mode : current.st.st_mode & 07777;
-  return fchmod(fd, bits) == 0 ? 0 : errno;
+  std::optional<mode_t> bits = modes.exact;
+  if (!bits) bits = current.exists ? std::optional<mode_t>(current.st.st_mode & 07777) : modes.for_new_file;
+  if (!bits) return 0;  // the umask already applied at creation
+  return fchmod(fd, *bits) == 0 ? 0 : errno;
 }
 
 // A file no one else may read while it is incomplete, unless it is new and takes the umask's bits.
-mode_t creation_mode(const Current& current, std::optional<mode_t> exact_mode) {
-  return current.exists || exact_mode ? 0600 : 0666;
+mode_t creation_mode(const Current& current, const Modes& modes) {
+  return current.exists || modes.exact || modes.for_new_file ? 0600 : 0666;
 }
+
+std::expected<void, int> replace_at(int dir, const std::string& name, const Fill& fill, const Modes& modes, TempKind kind);
 
 int fill_and_flush(int fd, const std::function<int(int)>& adjust, const Fill& fill) {
   if (int e = adjust(fd)) return e;
@@ -151,7 +160,7 @@ void sync_folder(int dir) {
   close(fd);
 }
 
-std::expected<void, int> replace_path(const fs::path& target, const Fill& fill, std::optional<mode_t> exact_mode) {
+std::expected<void, int> replace_path(const fs::path& target, const Fill& fill, const Modes& modes) {
   if (target.native().find('\0') != std::string::npos) return std::unexpected(EINVAL);
   fs::path file = target;
   struct stat st;
@@ -165,7 +174,7 @@ std::expected<void, int> replace_path(const fs::path& target, const Fill& fill, 
   int dir = open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return std::unexpected(errno);
   Fd folder(dir);
-  return detail::replace_file_at(folder.get(), file.filename().native(), fill, exact_mode, TempKind::Unnamed);
+  return replace_at(folder.get(), file.filename().native(), fill, modes, TempKind::Unnamed);
 }
 
 bool is_legacy_temp_name(std::string_view name) {
@@ -183,17 +192,12 @@ void remove_if_stale(int dir, const char* name) {
   if (modified < process_start) unlinkat(dir, name, 0);
 }
 
-}  // namespace
-
-namespace detail {
-
-std::expected<void, int> replace_file_at(int dir, const std::string& name, const Fill& fill,
-                                         std::optional<mode_t> exact_mode, TempKind kind) {
+std::expected<void, int> replace_at(int dir, const std::string& name, const Fill& fill, const Modes& modes, TempKind kind) {
   auto current = inspect(dir, name);
   if (!current) return std::unexpected(current.error());
   // A file the user made read-only stays as it is, as it would for a write in place.
   if (current->exists && faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0) return std::unexpected(errno);
-  auto adjust = [&](int fd) { return adopt(fd, *current, exact_mode); };
+  auto adjust = [&](int fd) { return adopt(fd, *current, modes); };
   std::string final_name = name;
   Publisher publish{
       [&](const std::string& temp) { return renameat(dir, temp.c_str(), dir, final_name.c_str()) == 0 ? 0 : errno; },
@@ -210,10 +214,19 @@ std::expected<void, int> replace_file_at(int dir, const std::string& name, const
           return e;
         }
       }};
-  auto written = write_and_publish(dir, creation_mode(*current, exact_mode), adjust, fill, publish, kind);
+  auto written = write_and_publish(dir, creation_mode(*current, modes), adjust, fill, publish, kind);
   if (!written) return written;
   sync_folder(dir);
   return {};
+}
+
+}  // namespace
+
+namespace detail {
+
+std::expected<void, int> replace_file_at(int dir, const std::string& name, const Fill& fill,
+                                         std::optional<mode_t> exact_mode, TempKind kind) {
+  return replace_at(dir, name, fill, {exact_mode, std::nullopt}, kind);
 }
 
 std::expected<void, int> create_file_at(int dir, const std::string& name, std::string_view data, TempKind kind) {
@@ -254,7 +267,7 @@ std::expected<void, int> create_file_at(int dir, const std::string& name, std::s
 }
 
 std::expected<void, int> replace_file(const fs::path& target, std::string_view data, std::optional<mode_t> exact_mode) {
-  return replace_path(target, fill_with(data), exact_mode);
+  return replace_path(target, fill_with(data), {exact_mode, std::nullopt});
 }
 
 std::expected<void, int> copy_file_over(const fs::path& source, const fs::path& target) {
@@ -278,7 +291,8 @@ std::expected<void, int> copy_file_over(const fs::path& source, const fs::path& 
       at += n;
     }
   };
-  return replace_path(target, copy, std::nullopt);
+  // A new copy takes the source's bits, as cp does; an existing target keeps its own.
+  return replace_path(target, copy, {std::nullopt, st.st_mode & 0777});
 }
 
 bool is_temp_name(std::string_view name) { return name.starts_with(kTempPrefix); }

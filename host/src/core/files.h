@@ -37,7 +37,7 @@ std::expected<void, int> create_file_at(int dir, const std::string& name, std::s
 // link at `target` is followed to the file it names, and that file is replaced.
 std::expected<void, int> replace_file(const fs::path& target, std::string_view data,
                                       std::optional<mode_t> exact_mode = std::nullopt);
-// Copies the regular file `source` over `target` the same way.
+// Copies the regular file `source` over `target` the same way; a new target gets the source's bits.
 std::expected<void, int> copy_file_over(const fs::path& source, const fs::path& target);
 
 // The names of our temporary files.
