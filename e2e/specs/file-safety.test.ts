@@ -4,22 +4,13 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { chmodSync, mkdirSync, readdirSync, readFileSync, renameSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { App, launchApp, repoRoot, type AppDirs } from "../lib/app.ts";
+import { App, launchApp, repoRoot, withSession, type AppDirs } from "../lib/app.ts";
 
 const shots = join(repoRoot, "build/e2e-shots");
 
-/** A registered vault whose last session is `a.md`, so the page opens it at boot. */
-function withSession(dirs: AppDirs) {
-  const data = join(dirs.dataHome, "Velmar");
-  mkdirSync(data, { recursive: true });
-  writeFileSync(
-    join(data, "vaults.json"),
-    JSON.stringify({
-      vaults: [{ name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null }],
-      last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, "a.md") },
-    }),
-  );
-  // Only its owner may read this draft; a save must not open it up.
+/** The vault's last session is `a.md`, a draft only its owner may read: a save must not open it up. */
+function withPrivateSession(dirs: AppDirs) {
+  withSession(dirs);
   chmodSync(join(dirs.vault, "a.md"), 0o600);
 }
 
@@ -32,7 +23,7 @@ const onDisk = (app: App) => readFileSync(join(app.dirs.vault, "a.md"), "utf8");
 describe("saving a document", () => {
   let app: App;
   before(async () => {
-    app = await launchApp({ vault: { "a.md": "# 草稿\n\n只给自己看的文字。\n" }, prepare: withSession });
+    app = await launchApp({ vault: { "a.md": "# 草稿\n\n只给自己看的文字。\n" }, prepare: withPrivateSession });
     await app.browser.waitUntil(async () => (await editorText(app)).includes("只给自己看的文字"), {
       timeout: 10000,
       timeoutMsg: "the last session's document was not restored",
