@@ -14,6 +14,7 @@
 namespace velmar::core {
 namespace {
 
+using detail::Fill;
 using detail::TempKind;
 using testing::entries_of;
 using testing::read_text;

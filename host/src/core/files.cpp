@@ -17,6 +17,7 @@
 
 namespace velmar::core {
 
+using detail::Fill;
 using detail::TempKind;
 
 namespace {
@@ -89,8 +90,6 @@ mode_t creation_mode(const Current& current, const Modes& modes) {
   return current.exists || modes.exact || modes.for_new_file ? 0600 : 0666;
 }
 
-std::expected<void, int> replace_at(int dir, const std::string& name, const Fill& fill, const Modes& modes, TempKind kind);
-
 int fill_and_flush(int fd, const std::function<int(int)>& adjust, const Fill& fill) {
   if (int e = adjust(fd)) return e;
   if (int e = fill(fd)) return e;
@@ -160,6 +159,33 @@ void sync_folder(int dir) {
   close(fd);
 }
 
+std::expected<void, int> replace_at(int dir, const std::string& name, const Fill& fill, const Modes& modes, TempKind kind) {
+  auto current = inspect(dir, name);
+  if (!current) return std::unexpected(current.error());
+  // A file the user made read-only stays as it is, as it would for a write in place.
+  if (current->exists && faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0) return std::unexpected(errno);
+  auto adjust = [&](int fd) { return adopt(fd, *current, modes); };
+  Publisher publish{
+      [&](const std::string& temp) { return renameat(dir, temp.c_str(), dir, name.c_str()) == 0 ? 0 : errno; },
+      [&](int fd) -> std::optional<int> {
+        // Linked under a temporary name only now that it is complete, then renamed over the old file.
+        for (;;) {
+          std::string temp = temp_name();
+          int e = link_unnamed(fd, dir, temp);
+          if (e == EEXIST) continue;
+          if (e != 0) return std::nullopt;
+          if (renameat(dir, temp.c_str(), dir, name.c_str()) == 0) return 0;
+          e = errno;
+          unlinkat(dir, temp.c_str(), 0);
+          return e;
+        }
+      }};
+  auto written = write_and_publish(dir, creation_mode(*current, modes), adjust, fill, publish, kind);
+  if (!written) return written;
+  sync_folder(dir);
+  return {};
+}
+
 std::expected<void, int> replace_path(const fs::path& target, const Fill& fill, const Modes& modes) {
   if (target.native().find('\0') != std::string::npos) return std::unexpected(EINVAL);
   fs::path file = target;
@@ -190,34 +216,6 @@ void remove_if_stale(int dir, const char* name) {
   auto modified = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
       std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
   if (modified < process_start) unlinkat(dir, name, 0);
-}
-
-std::expected<void, int> replace_at(int dir, const std::string& name, const Fill& fill, const Modes& modes, TempKind kind) {
-  auto current = inspect(dir, name);
-  if (!current) return std::unexpected(current.error());
-  // A file the user made read-only stays as it is, as it would for a write in place.
-  if (current->exists && faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0) return std::unexpected(errno);
-  auto adjust = [&](int fd) { return adopt(fd, *current, modes); };
-  std::string final_name = name;
-  Publisher publish{
-      [&](const std::string& temp) { return renameat(dir, temp.c_str(), dir, final_name.c_str()) == 0 ? 0 : errno; },
-      [&](int fd) -> std::optional<int> {
-        // Linked under a temporary name only now that it is complete, then renamed over the old file.
-        for (;;) {
-          std::string temp = temp_name();
-          int e = link_unnamed(fd, dir, temp);
-          if (e == EEXIST) continue;
-          if (e != 0) return std::nullopt;
-          if (renameat(dir, temp.c_str(), dir, final_name.c_str()) == 0) return 0;
-          e = errno;
-          unlinkat(dir, temp.c_str(), 0);
-          return e;
-        }
-      }};
-  auto written = write_and_publish(dir, creation_mode(*current, modes), adjust, fill, publish, kind);
-  if (!written) return written;
-  sync_folder(dir);
-  return {};
 }
 
 }  // namespace
@@ -255,11 +253,6 @@ std::expected<void, int> create_file_at(int dir, const std::string& name, std::s
 std::expected<void, int> replace_file_at(int dir, const std::string& name, std::string_view data,
                                          std::optional<mode_t> exact_mode) {
   return detail::replace_file_at(dir, name, fill_with(data), exact_mode, TempKind::Unnamed);
-}
-
-std::expected<void, int> replace_file_at(int dir, const std::string& name, const Fill& fill,
-                                         std::optional<mode_t> exact_mode) {
-  return detail::replace_file_at(dir, name, fill, exact_mode, TempKind::Unnamed);
 }
 
 std::expected<void, int> create_file_at(int dir, const std::string& name, std::string_view data) {

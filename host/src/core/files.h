@@ -14,10 +14,6 @@ namespace velmar::core {
 
 namespace fs = std::filesystem;
 
-// Writes the new content into the open temporary file: 0, or the errno of the failure. It may be
-// called a second time on a fresh file, and must then write the same bytes again.
-using Fill = std::function<int(int fd)>;
-
 // Replaces the file `name` in the folder open at `dir`. The new content goes to a temporary file in
 // the same folder, is flushed to disk and renamed over the old file: on any failure the old file is
 // byte-identical and no temporary file is left. An existing file keeps its permission bits (and its
@@ -25,8 +21,6 @@ using Fill = std::function<int(int fd)>;
 // up with exactly those bits either way. A link or anything but a regular file at `name` is refused
 // (ELOOP, EISDIR, EINVAL): callers decide about links first. Error: errno.
 std::expected<void, int> replace_file_at(int dir, const std::string& name, std::string_view data,
-                                         std::optional<mode_t> exact_mode = std::nullopt);
-std::expected<void, int> replace_file_at(int dir, const std::string& name, const Fill& fill,
                                          std::optional<mode_t> exact_mode = std::nullopt);
 
 // Creates `name` in the folder open at `dir` holding `data`: the file appears complete or not at
@@ -49,6 +43,10 @@ void remove_stale_temp_at(int dir, const char* name);
 void remove_stale_temp_files(const fs::path& dir);
 
 namespace detail {
+// Writes the new content into the open temporary file: 0, or the errno of the failure. It may be
+// called a second time on a fresh file, and must then write the same bytes again.
+using Fill = std::function<int(int fd)>;
+
 // Whether the temporary file may be an unnamed one (O_TMPFILE, linked in only when complete), which a
 // killed writer can never leave behind; file systems without it get a named one. Tests pick the way.
 enum class TempKind { Unnamed, Named };
