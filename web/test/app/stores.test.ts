@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { useDisplayStore } from "../../app/stores/displayStore";
 import { useHistoryStore } from "../../app/stores/historyStore";
 import { useLayoutStore } from "../../app/stores/layoutStore";
 import { usePanelStore } from "../../app/stores/panelStore";
@@ -214,5 +215,21 @@ describe("historyStore.load", () => {
     else failures.get("/v/a.md")!("history unreadable");
     await older;
     expect(useHistoryStore.getState()).toMatchObject({ entries: [entry("b1")], trash: [entry("b0")], isLoading: false });
+  });
+});
+
+describe("displayStore.loadDisplaySettings", () => {
+  it.each([
+    ["nothing stored yet", () => null, 16],
+    ["settings the host cannot read", () => {
+      throw "config lock poisoned";
+    }, 16],
+    ["a stored size", () => ({ fontSize: 20 }), 20],
+  ])("%s: the page's body size is the store's", async (_label, answer, size) => {
+    installFakeHost({ get_display_settings: answer });
+    document.documentElement.style.removeProperty("--font-size-content");
+    await useDisplayStore.getState().loadDisplaySettings();
+    expect(useDisplayStore.getState().fontSize).toBe(size);
+    expect(document.documentElement.style.getPropertyValue("--font-size-content")).toBe(`${size}px`);
   });
 });
