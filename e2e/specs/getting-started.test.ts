@@ -1,9 +1,9 @@
 // A new writer's first minutes in the real application: a vault, a first article named and typed
-// into without reaching for the mouse, the article list's previews, failures shown, and a deleted
-// document that stays deleted.
+// into without reaching for the mouse; then a vault's documents: the article list's previews, a
+// refusal shown, and a deleted document that stays deleted.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { App, launchApp } from "../lib/app.ts";
 import {
@@ -15,6 +15,7 @@ import {
   fill,
   pageText,
   screenshot,
+  sessionOn,
   toastText,
   typeKeys,
   until,
@@ -99,47 +100,57 @@ describe("getting started", () => {
     });
   }
 
+});
+
+describe("documents in a vault", () => {
+  let app: App;
+  const spring = "\\# 春天的散步\n\n走过 **小桥** 和 [河边](https://example.com) &amp; 树林 \\*\n";
+  const at = (name: string) => join(app.dirs.vault, name);
+  before(async () => {
+    app = await launchApp({
+      vault: { "春天.md": spring, "开篇.md": "第一句话\n", "新文件.md": "草稿\n" },
+      prepare: sessionOn("开篇.md"),
+    });
+    await until(app, "the last document did not open", async () => (await editorText(app)).includes("第一句话"));
+  });
+  after(async () => app?.close().catch((err) => console.warn("cleanup:", err.message)));
+
   it("previews each article with the text a reader sees", async () => {
-    writeFileSync(join(root, "春天.md"), "\\# 春天的散步\n\n走过 **小桥** 和 [河边](https://example.com) &amp; 树林 \\*\n");
-    await until(app, "no preview for the new file", async () =>
-      app.browser.execute(() =>
-        [...document.querySelectorAll(".sb-article-preview")].some((e) => e.textContent?.includes("春天的散步")),
-      ),
-    );
-    const preview = await app.browser.execute(
-      () => [...document.querySelectorAll(".sb-article-preview")].find((e) => e.textContent?.includes("春天的散步"))?.textContent,
-    );
-    assert.equal(preview, "# 春天的散步 走过 小桥 和 河边 & 树林 *");
-    await screenshot(app, "getting-started-previews");
+    const preview = () =>
+      app.browser.execute(
+        () => [...document.querySelectorAll(".sb-article-preview")].find((e) => e.textContent?.includes("春天的散步"))?.textContent,
+      );
+    await until(app, "no preview of the escaped heading", async () => (await preview()) !== undefined);
+    assert.equal(await preview(), "# 春天的散步 走过 小桥 和 河边 & 树林 *");
+    await screenshot(app, "documents-previews");
   });
 
   it("shows the host's answer when a rename is refused, and keeps both files", async () => {
-    await contextMenu(app, join(root, "新文件.md"), "重命名");
+    await contextMenu(app, at("新文件.md"), "重命名");
     await fill(app, "input.sb-rename", "开篇");
     await app.browser.keys("Enter");
     await until(app, "no message about the refused rename", async () => (await toastText(app)).includes("name already taken"));
-    await screenshot(app, "getting-started-rename-refused");
-    assert.match(readFileSync(join(root, "开篇.md"), "utf8"), /第一句话/);
-    assert.match(readFileSync(join(root, "新文件.md"), "utf8"), /草稿/);
+    await screenshot(app, "documents-rename-refused");
+    assert.equal(readFileSync(at("开篇.md"), "utf8"), "第一句话\n");
+    assert.equal(readFileSync(at("新文件.md"), "utf8"), "草稿\n");
   });
 
   it("closes a deleted open document, so typing on never brings the file back", async () => {
-    const file = join(root, "开篇.md");
-    await app.browser.execute((path: string) => (document.querySelector(`.sb-article[data-path="${CSS.escape(path)}"]`) as HTMLElement).click(), file);
-    await until(app, "the article did not open", async () => (await editorText(app)).includes("第一句话"));
-    await (await app.browser.$(".editor-panel .ProseMirror")).click();
-    await typeKeys(app, "再写");
-    await contextMenu(app, file, "删除");
+    await (await app.browser.$(".editor-panel .ProseMirror p")).click();
+    await app.browser.keys(["End", ..."再写".split("")]);
+    await contextMenu(app, at("开篇.md"), "删除");
     await clickText(app, ".dialog-card button", "删除");
-    await until(app, "the file is still there", () => !existsSync(file));
-    await until(app, "the deleted document is still shown", async () => (await pageText(app)).includes("从左边栏新建或打开文档"));
+    await until(app, "the file is still there", () => !existsSync(at("开篇.md")));
+    // The writer goes back to where the text was and types on.
+    await (await app.browser.$(".main-panel .editor-panel")).click();
     await typeKeys(app, "还在写");
     await new Promise((r) => setTimeout(r, 2000)); // longer than the autosave delay
-    assert.equal(existsSync(file), false, "the deleted file came back");
+    assert.equal(existsSync(at("开篇.md")), false, "the deleted file came back");
+    assert.match(await pageText(app), /从左边栏新建或打开文档/);
     const trash = join(app.dirs.dataHome, "Trash", "files");
     const trashed = readdirSync(trash).find((name) => name.startsWith("开篇"));
     assert.ok(trashed, "the document is not in the trash");
-    assert.match(readFileSync(join(trash, trashed), "utf8"), /第一句话再写/);
-    await screenshot(app, "getting-started-deleted");
+    assert.match(readFileSync(join(trash, trashed), "utf8"), /^第一句话再写\n?$/);
+    await screenshot(app, "documents-deleted");
   });
 });
