@@ -279,6 +279,21 @@ describe("automatic record", () => {
       { vaultRoot: "/v", filePath: "/v/a.md", content: "甲", wordCount: 0 },
     ]);
   });
+
+  it("tells the writer when a record cannot be stored", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    installFakeHost({
+      save_auto: () => {
+        throw "write failed";
+      },
+    });
+    useHistoryStore.getState().resetAutoClock();
+    useVaultStore.getState().openVault(vault);
+    usePanelStore.setState({ panels: [{ path: "/v/a.md", title: "a", isDirty: false }, null], activeFile: { path: "/v/a.md", title: "a", isDirty: false } });
+    showDocument(0, "甲");
+    await useHistoryStore.getState().saveAuto();
+    expect(useToastStore.getState()).toMatchObject({ message: "自动保存历史版本失败：write failed", variant: "err" });
+  });
 });
 
 describe("window close", () => {

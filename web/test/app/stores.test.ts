@@ -71,6 +71,20 @@ describe("vaultStore", () => {
 });
 
 describe("panelStore", () => {
+  it("tells the writer when the opened document cannot be recorded for the next start", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    installFakeHost({
+      save_last_session: () => {
+        throw "config write failed";
+      },
+    });
+    useVaultStore.getState().openVault(vault);
+    usePanelStore.getState().openFile("/v/a.md", "a");
+    await settle();
+    expect(useToastStore.getState()).toMatchObject({ message: "记录上次打开的文档失败：config write failed", variant: "err" });
+    vi.restoreAllMocks();
+  });
+
   it("opens files, keeps activeFile on the focused slot and moves focus when a slot closes", async () => {
     const host = installFakeHost();
     useVaultStore.getState().openVault(vault);
