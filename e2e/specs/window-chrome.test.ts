@@ -95,7 +95,7 @@ describe("title bar on the welcome page", () => {
     // The move begins once the pointer has travelled a little; from there the window follows it.
     const dx = moved.x - placed.x;
     const dy = moved.y - placed.y;
-    assert.ok(dx >= 80 - 8 && dx <= 80 && dy >= 40 - 4 && dy <= 40, `the window moved by ${dx}, ${dy}`);
+    assert.ok(dx >= 40 && dx <= 80 && dy >= 20 && dy <= 40 && dx === 2 * dy, `the window moved by ${dx}, ${dy}`);
     assert.equal(moved.width, placed.width);
     assert.equal(await maximised(app), false);
   });

@@ -103,7 +103,7 @@ export const DRAG_THRESHOLD_PX = 4;
 function onBarMouseDown(e: MouseEvent<HTMLElement>) {
   if (e.button !== 0 || (e.target as HTMLElement).closest("button, input, select, a, [data-no-drag]")) return;
   e.preventDefault();
-  if (e.detail >= 2) return toggleMaximize();
+  if (e.detail === 2) return toggleMaximize();
   const start = { x: e.screenX, y: e.screenY };
   const end = () => {
     window.removeEventListener("mousemove", onMove, true);

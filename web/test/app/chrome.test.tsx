@@ -191,6 +191,7 @@ describe("title bar presses", () => {
     ["a press moved past the threshold", [down(100), move(102), move(105), move(140), up(140)], ["shell:window_start_drag"]],
     ["a double press", [down(100), up(100), down(100, 2), up(100)], ["shell:window_toggle_maximize"]],
     ["a double press that moves", [down(100), up(100), down(100, 2), move(140), up(140)], ["shell:window_toggle_maximize"]],
+    ["a triple press", [down(100), up(100), down(100, 2), up(100), down(100, 3), up(100)], ["shell:window_toggle_maximize"]],
   ])("%s", async (_label, steps, expected) => {
     const host = installFakeHost();
     const place = document.createElement("div");
