@@ -1,7 +1,6 @@
 // Per-slot callbacks that each mounted editor registers, so code outside the editor can rebuild, save
 // or reach it without holding a reference.
 import type { EditorView } from "prosemirror-view";
-import type { DocFile } from "./documentLife";
 
 type Slot = number;
 
@@ -10,14 +9,8 @@ export const reconfigureCallbacks = new Map<Slot, () => void>();
 export const viewGetters = new Map<Slot, () => EditorView | null>();
 export const flushers = new Map<Slot, () => Promise<boolean>>();
 const markdownGetters = new Map<Slot, () => string | null>();
-const releasers = new Map<Slot, () => ReleasedText | null>();
+const releasers = new Map<Slot, () => void>();
 const focusers = new Map<Slot, () => void>();
-
-/** Text an editor held for a file it no longer writes to. */
-export interface ReleasedText {
-  file: DocFile;
-  text: string;
-}
 
 export interface EditorRegistration {
   reinit: () => void;
@@ -27,8 +20,8 @@ export interface EditorRegistration {
   flush: () => Promise<boolean>;
   /** The document as Markdown; null once the editor is gone. */
   markdown: () => string | null;
-  /** Its file is gone: nothing more is written to it. Gives back the text not yet written, if any. */
-  release?: () => ReleasedText | null;
+  /** Its file is gone: nothing more is written to it; text not yet written goes to the file's history. */
+  release?: () => void;
   /** Puts the keyboard in the editor, once the document its slot shows has loaded. */
   focus?: () => void;
 }
@@ -94,9 +87,9 @@ export function getEditorMarkdownByIdx(slot: Slot): string | null {
   return markdownGetters.get(slot)?.() ?? null;
 }
 
-/** The slot's file was deleted: its editor stops writing to it and gives back what it had not written. */
-export function releaseEditorFile(slot: Slot): ReleasedText | null {
-  return releasers.get(slot)?.() ?? null;
+/** The slot's file was deleted: its editor stops writing to it, keeping what it had not written. */
+export function releaseEditorFile(slot: Slot): void {
+  releasers.get(slot)?.();
 }
 
 /** The keyboard goes to the slot's editor (after its document has loaded). */

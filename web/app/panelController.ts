@@ -91,7 +91,11 @@ export class PanelController {
       getView: this.getView,
       flush: () => this.scheduler.save(false),
       markdown: () => (this.disposed ? null : serializeMarkdown(this.view.state.doc)),
-      release: () => this.scheduler.release(),
+      release: () => {
+        // Typed while the file was going: kept in its history rather than written back.
+        const left = this.scheduler.release();
+        if (left) void keepStrandedText(left.file, left.text);
+      },
       focus: () => this.requestFocus(),
     });
     useSearchStore.getState().registerEditorViewGetter(slot, this.getView);

@@ -8,7 +8,6 @@ import { platform } from "../app/platform";
 import { holdWritesUnder } from "../app/selfWriteGuard";
 import { leaveVault, openIfReadable } from "../app/session";
 import { STORAGE_KEYS, writeStorage } from "../app/storageKeys";
-import { keepStrandedText } from "../app/strandedText";
 import { useHistoryStore } from "../app/stores/historyStore";
 import { usePanelStore, type Slot } from "../app/stores/panelStore";
 import { useVaultStore } from "../app/stores/vaultStore";
@@ -184,9 +183,7 @@ export async function deleteItem(path: string): Promise<void> {
     return;
   }
   for (const slot of slotsWithin(path)) {
-    // Typed while the file was going: kept in its history rather than written back.
-    const left = releaseEditorFile(slot);
-    if (left) void keepStrandedText(left.file, left.text);
+    releaseEditorFile(slot);
     usePanelStore.getState().closePanel(slot);
   }
   release();

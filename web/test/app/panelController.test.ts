@@ -200,14 +200,18 @@ describe("editor panel document life", () => {
     expect(view.hasFocus()).toBe(true);
   });
 
-  it("writes nothing more to a released file, and hands back what was not yet written", async () => {
+  it("writes nothing more to a released file, and keeps what was not yet written in its history", async () => {
     vi.useFakeTimers();
-    const host = installFakeHost({ read_file: () => "正文" });
+    const host = installFakeHost({ read_file: () => "正文", save_snapshot: () => ({ id: "1" }) });
     mount();
     open("/v/a.md");
     await vi.advanceTimersByTimeAsync(0);
     type("改");
-    expect(releaseEditorFile(0)).toEqual({ file: { vaultRoot: "/v", path: "/v/a.md", inVault: true }, text: "改正文" });
+    releaseEditorFile(0);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(host.callsOf("save_snapshot")).toEqual([
+      { vaultRoot: "/v", filePath: "/v/a.md", content: "改正文", label: STRANDED_LABEL, wordCount: 3 },
+    ]);
     type("又");
     await vi.advanceTimersByTimeAsync(2000);
     controller!.dispose();

@@ -3,7 +3,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useAppDialogs } from "../../app/appDialogs";
 import { flushers, registerEditor } from "../../app/editorRegistry";
 import { LEAVING_ERROR, writeDocument } from "../../app/selfWriteGuard";
-import { STRANDED_LABEL } from "../../app/strandedText";
 import { usePanelStore, type Slot } from "../../app/stores/panelStore";
 import { useToastStore } from "../../app/stores/toastStore";
 import { useVaultStore } from "../../app/stores/vaultStore";
@@ -21,7 +20,6 @@ import {
   revealItem,
 } from "../../sidebar/actions";
 import { useRenameStore } from "../../sidebar/renameState";
-import { settle } from "../app/fakeHost";
 import { ROOT, installFakeVault, type FakeVault } from "./fakeVault";
 
 const p = (rel: string) => `${ROOT}/${rel}`;
@@ -209,9 +207,9 @@ describe("creating", () => {
 
 /**
  * A stand-in editor in `slot` whose text not yet written is `typed.text` (null: clean). It saves
- * through the page's write helper and can be focused and released like the real one.
+ * through the page's write helper; focusing and releasing it are recorded.
  */
-function editorIn(slot: Slot, typed: { text: string | null }, focused: Slot[] = []) {
+function editorIn(slot: Slot, typed: { text: string | null }, focused: Slot[] = [], released: [string, string | null][] = []) {
   const path = () => usePanelStore.getState().panels[slot]!.path;
   unregisters.push(
     registerEditor(slot, {
@@ -229,7 +227,7 @@ function editorIn(slot: Slot, typed: { text: string | null }, focused: Slot[] = 
         typed.text = null;
         return true;
       },
-      release: () => (typed.text === null ? null : { file: { vaultRoot: ROOT, path: path(), inVault: true }, text: typed.text }),
+      release: () => released.push([path(), typed.text]),
       focus: () => focused.push(slot),
     }),
   );
@@ -260,13 +258,13 @@ describe("returning to the editor", () => {
 });
 
 describe("deleting", () => {
-  it("an open document's panel closes: what was typed before is in the trash, what was typed meanwhile in its history", async () => {
-    fake.host.handlers.save_snapshot = () => ({ id: "1" });
+  it("an open document's panel closes: what was typed before is in the trash, what was typed meanwhile is released", async () => {
     usePanelStore.getState().openFile(p("草稿/第一章.md"), "第一章");
     usePanelStore.getState().openInNewPanel(p("随笔.md"), "随笔", false);
     const typed = { text: "删除前写的" as string | null };
-    editorIn(0, typed);
-    editorIn(1, { text: null });
+    const released: [string, string | null][] = [];
+    editorIn(0, typed, [], released);
+    editorIn(1, { text: null }, [], released);
     let trashed: string | null | undefined;
     let writeMeanwhile: unknown;
     whileDeleting(async () => {
@@ -276,15 +274,12 @@ describe("deleting", () => {
     });
 
     await deleteItem(p("草稿"));
-    await settle();
 
     expect(trashed).toBe("删除前写的");
     expect(writeMeanwhile).toBe(LEAVING_ERROR);
     expect(fake.disk.has(p("草稿/第一章.md"))).toBe(false);
     expect(usePanelStore.getState().panels.map((r) => r?.path ?? null)).toEqual([null, p("随笔.md")]);
-    expect(fake.host.callsOf("save_snapshot")).toEqual([
-      { vaultRoot: ROOT, filePath: p("草稿/第一章.md"), content: "删除时写的", label: STRANDED_LABEL, wordCount: 5 },
-    ]);
+    expect(released).toEqual([[p("草稿/第一章.md"), "删除时写的"]]);
     // Gone for good, so the name is free again.
     await writeDocument(ROOT, p("草稿/第一章.md"), "新的一章");
     expect(fake.disk.get(p("草稿/第一章.md"))).toBe("新的一章");
