@@ -120,7 +120,8 @@ describe("documents in a vault", () => {
       app.browser.execute(
         () => [...document.querySelectorAll(".sb-article-preview")].find((e) => e.textContent?.includes("春天的散步"))?.textContent,
       );
-    await until(app, "no preview of the escaped heading", async () => (await preview()) !== undefined);
+    // Previews are read once the editor's code is in, after the first paint.
+    await until(app, "no preview of the escaped heading", async () => (await preview()) !== undefined, 20000);
     assert.equal(await preview(), "# 春天的散步 走过 小桥 和 河边 & 树林 *");
     await screenshot(app, "documents-previews");
   });

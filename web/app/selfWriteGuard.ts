@@ -1,5 +1,5 @@
-// Remembers the files the page wrote itself, so the watcher's echo of our own write is not mistaken for
-// an outside change.
+// The one way the page writes a document. It remembers the files it wrote, so the watcher's echo of
+// our own write is not mistaken for an outside change, and refuses writes into files being deleted.
 import { platform } from "./platform";
 import { isWithin, normalizePath, pathKey, resolvePath } from "./paths";
 
