@@ -10,12 +10,13 @@
 //
 // The save dialog is answered inside the page (no window opens), so only the program's work is timed.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { launchApp, repoRoot, type App, type AppDirs } from "../e2e/lib/app.ts";
+import { launchApp, repoRoot, type App } from "../e2e/lib/app.ts";
+import { sessionOn } from "../e2e/lib/page.ts";
 import { generateDocument } from "./markdown-corpus.mjs";
 
 const RUNS = 3;
@@ -40,16 +41,6 @@ async function referenceBundle(): Promise<string> {
     },
   });
   return (Array.isArray(result) ? result[0] : result).output[0].code;
-}
-
-function withSession(dirs: AppDirs) {
-  const data = join(dirs.dataHome, "Velmar");
-  mkdirSync(data, { recursive: true });
-  const vault = { name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null };
-  writeFileSync(
-    join(data, "vaults.json"),
-    JSON.stringify({ vaults: [vault], last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, "big.md") } }),
-  );
 }
 
 /** Answers save dialogs inside the page and keeps the HTML handed to the PDF printer. */
@@ -132,7 +123,7 @@ const verdict = (met: boolean) => (met ? "met" : "MISSED");
 
 const bundle = await referenceBundle();
 const work = mkdtempSync(join(tmpdir(), "velmar-export-bench-"));
-const app = await launchApp({ vault: { "big.md": text }, prepare: withSession });
+const app = await launchApp({ vault: { "big.md": text }, prepare: sessionOn("big.md") });
 let missed = false;
 try {
   await app.browser.setTimeout({ script: 300_000 });

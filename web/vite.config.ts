@@ -16,6 +16,8 @@ export default defineConfig({
     include: ["test/**/*.test.ts", "test/**/*.test.tsx"],
     environment: "node",
     passWithNoTests: true,
+    // Generated-document tests do real work; a busy shared machine must not turn them into timeouts.
+    testTimeout: 60000,
     // Exports embed KaTeX's stylesheet as text; tests need it processed like the build does.
     css: { include: [/katex\.min\.css/] },
   },

@@ -3,11 +3,12 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { join } from "node:path";
 import { App, launchApp } from "../lib/app.ts";
-import { CHAPTERS, SHOTS, waitForDocument, withSession } from "./export-fixtures.ts";
+import { FRAMES_AT_DISPLAY_RATE, screenshot } from "../lib/page.ts";
+import { CHAPTERS, waitForDocument, withSession } from "./export-fixtures.ts";
 
 async function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
@@ -53,7 +54,7 @@ describe("the automation bridge", () => {
   }
 
   before(async () => {
-    app = await launchApp({ vault: { "稿子.md": CHAPTERS, "notes/Ch1.MD": "# 第一章\n\n正文。\n" }, prepare: withSession });
+    app = await launchApp({ vault: { "稿子.md": CHAPTERS, "notes/Ch1.MD": "# 第一章\n\n正文。\n" }, prepare: withSession, env: FRAMES_AT_DISPLAY_RATE });
     await waitForDocument(app);
     const port = await freePort();
     await app.call("mcp_bridge_start", { port });
@@ -93,9 +94,7 @@ describe("the automation bridge", () => {
     assert.match(readFileSync(expected, "utf8"), /<h1 id="第一章-春">第一章 春<\/h1>/);
     assert.equal(readFileSync(join(app.dirs.vault, ".exports/.gitignore"), "utf8"), "*\n");
     assert.match(await toast("MCP 已导出：稿子.html"), /toast-ok/);
-    mkdirSync(SHOTS, { recursive: true });
-    await app.browser.pause(400); // the web view paints the toast
-    await app.browser.saveScreenshot(join(SHOTS, "bridge-toast.png"));
+    await screenshot(app, "bridge-toast");
   });
 
   it("names the file after the document, whatever the case of its .md", async () => {
@@ -136,8 +135,7 @@ describe("the automation bridge", () => {
     assert.equal(status, 500);
     assert.deepEqual(json, { ok: false, error: "template_not_found" });
     assert.match(await toast("MCP 导出失败：template_not_found"), /toast-err/);
-    await app.browser.pause(400);
-    await app.browser.saveScreenshot(join(SHOTS, "bridge-toast-failed.png"));
+    await screenshot(app, "bridge-toast-failed");
   });
 
   it("reports a file that is not in the vault", async () => {

@@ -1,10 +1,9 @@
 // What the export end-to-end tests share: a vault with a document of two chapters, a formula, a
-// footnote and a vault image, opened at boot; where screenshots go.
+// footnote and a vault image, opened at boot.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { repoRoot, type App, type AppDirs } from "../lib/app.ts";
-
-export const SHOTS = join(repoRoot, "e2e/logs/screenshots");
+import type { App, AppDirs } from "../lib/app.ts";
+import { sessionOn } from "../lib/page.ts";
 
 export const CHAPTERS = [
   "# 第一章 春\n\n清晨的雾气还没有散去，$E=mc^2$ 写在黑板上[^1]。",
@@ -21,19 +20,11 @@ const RED_PNG = Buffer.from(
   "base64",
 );
 
-/** A registered vault whose last session is `稿子.md`, so the page opens it at boot. */
+/** The vault registered with `稿子.md` as its last session, and the image the document shows. */
 export function withSession(dirs: AppDirs) {
-  const data = join(dirs.dataHome, "Velmar");
-  mkdirSync(data, { recursive: true });
+  sessionOn("稿子.md")(dirs);
   mkdirSync(join(dirs.vault, "pics"), { recursive: true });
   writeFileSync(join(dirs.vault, "pics/red.png"), RED_PNG);
-  writeFileSync(
-    join(data, "vaults.json"),
-    JSON.stringify({
-      vaults: [{ name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null }],
-      last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, "稿子.md") },
-    }),
-  );
 }
 
 export async function waitForDocument(app: App): Promise<void> {

@@ -3,11 +3,12 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { App, launchApp } from "../lib/app.ts";
+import { FRAMES_AT_DISPLAY_RATE, screenshot } from "../lib/page.ts";
 import { windowByTitle, xdotool } from "../lib/x11.ts";
-import { CHAPTERS, SHOTS, waitForDocument, withSession } from "./export-fixtures.ts";
+import { CHAPTERS, waitForDocument, withSession } from "./export-fixtures.ts";
 
 const text = (app: App, selector: string) =>
   app.browser.execute((s: string) => document.querySelector(s)?.textContent ?? null, selector);
@@ -48,13 +49,6 @@ async function waitForFooter(app: App, expected: string, timeout = 60000): Promi
   });
 }
 
-/** Lets the web view paint what the last change showed before a screenshot. */
-async function shot(app: App, name: string): Promise<void> {
-  await app.browser.pause(1500);
-  mkdirSync(SHOTS, { recursive: true });
-  await app.browser.saveScreenshot(join(SHOTS, name));
-}
-
 const SECTION_HEADERS: [string, string, string, string[]][] = [
   ["word", "Word · 文学 / 论文", "朴素审稿格式 · 宋体小四 · 首行缩进 2 字", ["文学 / 论文通用朴素审稿排版", "自定义字体 · 字号 · 行距可调"]],
   ["pdf", "PDF", "A4 分页排版 · 出版级中文格式", ["PDF 文档出版级排版格式", "标准版品牌排版 · 进阶"]],
@@ -80,7 +74,7 @@ const SETTINGS_LABELS: [string, string, string[]][] = [
 describe("the export panel", () => {
   let app: App;
   before(async () => {
-    app = await launchApp({ vault: { "稿子.md": CHAPTERS }, prepare: withSession });
+    app = await launchApp({ vault: { "稿子.md": CHAPTERS }, prepare: withSession, env: FRAMES_AT_DISPLAY_RATE });
     await waitForDocument(app);
     await openPanel(app);
   });
@@ -97,7 +91,7 @@ describe("the export panel", () => {
     assert.match((await text(app, ".xp-doc")) ?? "", /^稿子\d+ 字 · \d+ 段$/);
     await click(app, '[data-section="word"]');
     assert.equal(await footer(app), "已选：— 请选择一个模板");
-    await shot(app, "export-word.png");
+    await screenshot(app, "export-word");
   });
 
   it("shows each card's settings", async () => {
@@ -108,7 +102,23 @@ describe("the export panel", () => {
     await choose(app, "basic", "html-basic");
     assert.equal(await text(app, ".xp-card-note"), "基础版套用当前编辑器主题，无需设置。");
     await choose(app, "pdf", "pdf-standard");
-    await shot(app, "export-pdf-standard.png");
+    await screenshot(app, "export-pdf-standard");
+  });
+
+  it("picks a system font for the Word template from the searchable font list", async () => {
+    await choose(app, "word", "word-custom");
+    await click(app, ".xp-font-current");
+    await app.browser.waitUntil(async () => (await texts(app, ".xp-font-item")).length > 1, {
+      timeout: 20000,
+      timeoutMsg: "the system fonts were never listed",
+    });
+    await (await app.browser.$('input[placeholder="搜索系统字体"]')).setValue("noto");
+    const shown = await texts(app, ".xp-font-item");
+    assert.equal(shown[0], "黑体（跟随预设）");
+    assert.ok(shown.length > 1 && shown.slice(1).every((name) => name.toLowerCase().includes("noto")), JSON.stringify(shown));
+    await screenshot(app, "export-font-list");
+    await click(app, ".xp-font-item:nth-child(2)");
+    assert.equal(await text(app, ".xp-font-current"), shown[1]);
   });
 
   it("saves an HTML file where the save dialog says", async () => {
@@ -122,7 +132,7 @@ describe("the export panel", () => {
     assert.match(html, /<h1 id="第一章-春">第一章 春<\/h1>/);
     assert.match(html, /src="data:image\/png;base64,/);
     assert.match(html, /class="katex-display"/);
-    await shot(app, "export-html-saved.png");
+    await screenshot(app, "export-html-saved");
   });
 
   it("prints a PDF file where the save dialog says", async () => {
@@ -186,6 +196,6 @@ describe("the export panel", () => {
     assert.equal(seen[seen.length - 1]?.paper, "night");
     assert.ok(seen.every((change) => change.paper !== "cool"), JSON.stringify(seen));
     assert.ok(seen[0].at >= 350, `drawn ${seen[0].at} ms after the first change`);
-    await shot(app, "export-html-preview.png");
+    await screenshot(app, "export-html-preview");
   });
 });

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 // The page's side of the automation bridge: export requests, active-document requests, toasts.
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { applyEnhancements, exportBaseName, type ExportRequest } from "../../export/bridge/dispatch";
 import { handleActiveRequest, handleExportRequest, relativeToVault } from "../../export/bridge/handlers";
 import { usePanelStore } from "../../app/stores/panelStore";
@@ -8,8 +8,6 @@ import { useToastStore } from "../../app/stores/toastStore";
 import { useVaultStore } from "../../app/stores/vaultStore";
 import { installFakeHost, type FakeHost } from "../app/fakeHost";
 
-// Building a page loads KaTeX and its embedded fonts; on a busy machine that takes seconds.
-vi.setConfig({ testTimeout: 60000 });
 
 const VAULT = { name: "书架", path: "/home/w/vault", lastOpenedAt: 1 };
 const OTHER = { name: "别处", path: "/home/w/other", lastOpenedAt: 1 };

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 // The HTML and PDF pages built around the rendered body.
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import { parseMarkdown } from "../../editor";
 import { buildBasicHtml, buildStandardHtml } from "../../export/documents/html";
 import { cssString } from "../../export/documents/page";
@@ -9,8 +9,6 @@ import { katexCss } from "../../export/render";
 import { DEFAULT_EXPORT_SETTINGS, type PdfProParams } from "../../export/settings/exportSettingsStore";
 import { installFakeHost } from "../app/fakeHost";
 
-// Building a page loads KaTeX and its embedded fonts; on a busy machine that takes seconds.
-vi.setConfig({ testTimeout: 60000 });
 
 const chapters = parseMarkdown("# 第一章\n\n春。$x^2$\n\n## 一节\n\n正文。\n\n# 第二章\n\n夏。");
 const untitled = parseMarkdown("只有正文，没有标题。");

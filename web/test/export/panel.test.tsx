@@ -17,8 +17,6 @@ import { SECTIONS } from "../../export/panel/sections";
 import { DEFAULT_EXPORT_SETTINGS, useExportSettingsStore } from "../../export/settings/exportSettingsStore";
 import { installFakeHost, type FakeHost } from "../app/fakeHost";
 
-// Building a page loads KaTeX and its embedded fonts; on a busy machine that takes seconds.
-vi.setConfig({ testTimeout: 60000 });
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

@@ -1,13 +1,11 @@
 // @vitest-environment jsdom
 // The shared body renderer: what a document's Markdown becomes in every export.
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import { parseMarkdown } from "../../editor";
 import { headingSlug, renderBody } from "../../export/render";
 import { vaultImagePath } from "../../export/render/images";
 import { installFakeHost, type FakeHost } from "../app/fakeHost";
 
-// Building a page loads KaTeX and its embedded fonts; on a busy machine that takes seconds.
-vi.setConfig({ testTimeout: 60000 });
 
 const VAULT = "/home/w/vault";
 const PNG = [0x89, 0x50, 0x4e, 0x47];
