@@ -7,7 +7,7 @@ import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { join } from "node:path";
 import { App, launchApp } from "../lib/app.ts";
-import { FRAMES_AT_DISPLAY_RATE, screenshot } from "../lib/page.ts";
+import { screenshot } from "../lib/page.ts";
 import { CHAPTERS, waitForDocument, withSession } from "./export-fixtures.ts";
 
 async function freePort(): Promise<number> {
@@ -54,7 +54,7 @@ describe("the automation bridge", () => {
   }
 
   before(async () => {
-    app = await launchApp({ vault: { "稿子.md": CHAPTERS, "notes/Ch1.MD": "# 第一章\n\n正文。\n" }, prepare: withSession, env: FRAMES_AT_DISPLAY_RATE });
+    app = await launchApp({ vault: { "稿子.md": CHAPTERS, "notes/Ch1.MD": "# 第一章\n\n正文。\n" }, prepare: withSession });
     await waitForDocument(app);
     const port = await freePort();
     await app.call("mcp_bridge_start", { port });

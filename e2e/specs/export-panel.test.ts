@@ -6,7 +6,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { App, launchApp } from "../lib/app.ts";
-import { FRAMES_AT_DISPLAY_RATE, screenshot } from "../lib/page.ts";
+import { screenshot } from "../lib/page.ts";
 import { windowByTitle, xdotool } from "../lib/x11.ts";
 import { CHAPTERS, waitForDocument, withSession } from "./export-fixtures.ts";
 
@@ -42,6 +42,15 @@ async function answerSaveDialog(path: string | null): Promise<void> {
   await xdotool("key", "--clearmodifiers", "Return");
 }
 
+/** Presses the action once no earlier message is showing (a success message clears after 3 s). */
+async function pressAction(app: App): Promise<void> {
+  await app.browser.waitUntil(async () => ((await footer(app)) ?? "").startsWith("已选："), {
+    timeout: 10000,
+    timeoutMsg: "an earlier message stayed in the footer",
+  });
+  await click(app, ".xp-action");
+}
+
 async function waitForFooter(app: App, expected: string, timeout = 60000): Promise<void> {
   await app.browser.waitUntil(async () => (await footer(app)) === expected, {
     timeout,
@@ -74,7 +83,7 @@ const SETTINGS_LABELS: [string, string, string[]][] = [
 describe("the export panel", () => {
   let app: App;
   before(async () => {
-    app = await launchApp({ vault: { "稿子.md": CHAPTERS }, prepare: withSession, env: FRAMES_AT_DISPLAY_RATE });
+    app = await launchApp({ vault: { "稿子.md": CHAPTERS }, prepare: withSession });
     await waitForDocument(app);
     await openPanel(app);
   });
@@ -124,7 +133,7 @@ describe("the export panel", () => {
   it("saves an HTML file where the save dialog says", async () => {
     const target = join(app.dirs.home, "exported.html");
     await choose(app, "basic", "html-standard");
-    await click(app, ".xp-action");
+    await pressAction(app);
     await answerSaveDialog(target);
     await waitForFooter(app, "已保存");
     const html = readFileSync(target, "utf8");
@@ -138,7 +147,7 @@ describe("the export panel", () => {
   it("prints a PDF file where the save dialog says", async () => {
     const target = join(app.dirs.home, "exported.pdf");
     await choose(app, "pdf", "pdf-basic");
-    await click(app, ".xp-action");
+    await pressAction(app);
     await answerSaveDialog(target);
     await waitForFooter(app, "已保存", 90000);
     const info = execFileSync("pdfinfo", [target], { encoding: "utf8" });
@@ -148,8 +157,7 @@ describe("the export panel", () => {
 
   it("leaves the footer as it was when the save dialog is cancelled", async () => {
     await choose(app, "pdf", "pdf-standard");
-    await app.browser.waitUntil(async () => (await footer(app)) === "已选：标准版 · 品牌排版 · 进阶", { timeout: 10000 });
-    await click(app, ".xp-action");
+    await pressAction(app);
     await answerSaveDialog(null);
     await app.browser.pause(500);
     assert.equal(await footer(app), "已选：标准版 · 品牌排版 · 进阶");
