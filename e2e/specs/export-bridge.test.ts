@@ -4,22 +4,10 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
 import { join } from "node:path";
-import { App, launchApp } from "../lib/app.ts";
+import { App, freePort, launchApp } from "../lib/app.ts";
 import { screenshot } from "../lib/page.ts";
 import { CHAPTERS, waitForDocument, withSession } from "./export-fixtures.ts";
-
-async function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address() as { port: number };
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 describe("the automation bridge", () => {
   let app: App;
