@@ -1,0 +1,67 @@
+// "快照回收站" under the history pane: the listed document's deleted snapshots, to restore or purge.
+import { Camera, ChevronDown, ChevronUp, Trash2 } from "lucide-react";
+import { useState } from "react";
+import { useHistoryStore } from "../app/stores/historyStore";
+import { useToastStore } from "../app/stores/toastStore";
+import type { HistoryEntry } from "../app/types";
+import { entryMeta } from "./entries";
+
+async function run(action: Promise<void>, failure: string, what: string): Promise<void> {
+  try {
+    await action;
+  } catch (err) {
+    console.error(`${what} failed`, err);
+    useToastStore.getState().show(failure, "err");
+  }
+}
+
+function TrashRow({ entry, now }: { entry: HistoryEntry; now: Date }) {
+  const store = useHistoryStore.getState();
+  return (
+    <div className="hp-row hp-trash-row" data-id={entry.id}>
+      <span className="hp-marker">{!entry.isAuto && <Camera size={13} />}</span>
+      <div className="hp-text">
+        <div className="hp-title">{entry.label || entry.id}</div>
+        <div className="hp-meta">{entryMeta(entry, now)}</div>
+      </div>
+      <button
+        type="button"
+        className="hp-trash-btn"
+        onClick={() => void run(store.restoreFromTrash(entry.id), "恢复快照失败", "restore_from_trash")}
+      >
+        恢复
+      </button>
+      <button
+        type="button"
+        className="hp-trash-btn danger"
+        onClick={() => void run(store.purgeFromTrash(entry.id), "彻底删除失败", "purge_from_trash")}
+      >
+        删除
+      </button>
+    </div>
+  );
+}
+
+export function SnapshotTrash({ now }: { now: Date }) {
+  const trash = useHistoryStore((s) => s.trash);
+  const [open, setOpen] = useState(false);
+  return (
+    <div className={`hp-trash${open ? " open" : ""}`}>
+      {open && (
+        <div className="hp-trash-list" role="list" aria-label="快照回收站">
+          {trash.length === 0 ? (
+            <div className="hp-empty">暂无已删除快照</div>
+          ) : (
+            trash.map((entry) => <TrashRow key={entry.id} entry={entry} now={now} />)
+          )}
+        </div>
+      )}
+      <button type="button" className="hp-trash-toggle" aria-expanded={open} onClick={() => setOpen(!open)}>
+        <Trash2 size={14} />
+        <span className="hp-trash-label">快照回收站</span>
+        {trash.length > 0 && <span className="hp-trash-count">{trash.length}</span>}
+        {open ? <ChevronDown size={14} /> : <ChevronUp size={14} />}
+      </button>
+    </div>
+  );
+}
