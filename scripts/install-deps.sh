@@ -9,7 +9,7 @@ APT_PACKAGES=(
   nlohmann-json3-dev libre2-dev libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev brotli
   libgtest-dev libgmock-dev
   xvfb xauth dbus dbus-x11 webkit2gtk-driver chromium poppler-utils openbox xdotool
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-noto-color-emoji
   ripgrep hyperfine wrk fd-find
 )
 
