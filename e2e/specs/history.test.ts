@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { App, launchApp, repoRoot, withSession } from "../lib/app.ts";
+import { clickText, until } from "../lib/page.ts";
 
 const shots = join(repoRoot, "build/e2e-shots");
 const chapter = "# 第一章\n\n清晨的雾气还没有散去。\n";
@@ -14,9 +15,6 @@ interface Entry {
   label: string | null;
   isAuto: boolean;
 }
-
-const until = (app: App, what: string, check: () => Promise<boolean> | boolean, timeout = 10000) =>
-  app.browser.waitUntil(async () => await check(), { timeout, timeoutMsg: what });
 
 const panelText = (app: App, panel: "main" | "side") =>
   app.browser.execute((sel: string) => document.querySelector(sel)?.textContent ?? "", `.${panel}-panel .ProseMirror`);
@@ -30,32 +28,21 @@ const meta = (app: App): { entries: Entry[]; trash: Entry[] } =>
 const snapshotText = (app: App, id: string) => readFileSync(join(historyFolder(app), `${id}.md`), "utf8");
 const onDisk = (app: App) => readFileSync(join(app.dirs.vault, "a.md"), "utf8");
 
-/** Clicks the element matching `selector` whose text is `text`, once it exists. */
-async function clickText(app: App, selector: string, text: string) {
-  const click = () =>
-    app.browser.execute(
-      (selector: string, text: string) => {
-        const el = [...document.querySelectorAll(selector)].find((e) => e.textContent?.trim() === text) as HTMLElement | undefined;
-        el?.click();
-        return el !== undefined;
-      },
-      selector,
-      text,
-    );
-  await until(app, `no ${selector} reading ${text}`, click);
-}
-
 /** Puts the cursor at the end of the panel's first paragraph and types (no letter twice in a row: WebDriver drops the repeat). */
 async function typeInto(app: App, panel: "main" | "side", text: string) {
   await (await app.browser.$(`.${panel}-panel .ProseMirror p`)).click();
   await app.browser.keys(["End", ...text.split("")]);
 }
 
-/** Opens the row menu of the entry with `id` by its "more" button and chooses `item`. */
-async function rowMenu(app: App, id: string, item: string) {
+/** Opens the row menu of the entry with `id` by its "more" button. */
+async function openRowMenu(app: App, id: string) {
   await app.browser.execute((id: string) => {
     (document.querySelector(`.hp-row[data-id="${id}"] .hp-more`) as HTMLElement).click();
   }, id);
+}
+
+async function rowMenu(app: App, id: string, item: string) {
+  await openRowMenu(app, id);
   await clickText(app, ".context-menu-item", item);
 }
 
@@ -69,8 +56,14 @@ async function takeSnapshot(app: App, name: string): Promise<Entry> {
   return entry;
 }
 
+/**
+ * Menus and dialogs fade in from an animation frame, and under Xvfb WebKit draws a frame only when
+ * asked to: the first capture draws one, the second shows the result once the fade is over.
+ */
 async function screenshot(app: App, name: string) {
   mkdirSync(shots, { recursive: true });
+  await app.browser.saveScreenshot(join(shots, name));
+  await new Promise((r) => setTimeout(r, 300));
   await app.browser.saveScreenshot(join(shots, name));
 }
 
@@ -93,9 +86,10 @@ describe("history pane", () => {
 
     // Restored while the newer text is still unsaved.
     await typeInto(app, "main", "def");
-    await rowMenu(app, draft.id, "恢复此版本");
-    await until(app, "no restore question", async () => (await texts(app, ".dialog-overlay.open .dialog-title")).includes("恢复此版本？"));
-    await new Promise((r) => setTimeout(r, 300)); // the opening transition
+    await openRowMenu(app, draft.id);
+    await screenshot(app, "history-row-menu.png");
+    await clickText(app, ".context-menu-item", "恢复此版本");
+    await until(app, "no restore question", async () => (await texts(app, ".dialog-title")).includes("恢复此版本？"));
     await screenshot(app, "history-restore-question.png");
     await clickText(app, ".dialog-card button", "确认恢复");
 

@@ -5,9 +5,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { App, launchApp, type AppDirs } from "../lib/app.ts";
-
-const until = (app: App, what: string, check: () => Promise<boolean> | boolean, timeout = 10000) =>
-  app.browser.waitUntil(async () => await check(), { timeout, timeoutMsg: what });
+import { clickText, until } from "../lib/page.ts";
 
 const pageText = (app: App) => app.browser.execute(() => document.body.textContent ?? "");
 const editorText = (app: App) =>
@@ -23,21 +21,6 @@ async function answerFolderPicker(app: App, folder: string) {
       return m.cmd === "shell:dialog_open" ? Promise.resolve(folder) : post.call(this, m);
     };
   }, folder);
-}
-
-/** Clicks the element matching `selector` whose text is `text`, once it exists. */
-async function clickText(app: App, selector: string, text: string) {
-  const click = () =>
-    app.browser.execute(
-      (selector: string, text: string) => {
-        const el = [...document.querySelectorAll(selector)].find((e) => e.textContent?.trim() === text) as HTMLElement | undefined;
-        el?.click();
-        return el !== undefined;
-      },
-      selector,
-      text,
-    );
-  await until(app, `no ${selector} reading ${text}`, click);
 }
 
 /** Right-click on the element with this `data-path`, then choose a menu item. */

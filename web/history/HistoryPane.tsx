@@ -104,7 +104,7 @@ function EntryRow({ entry, now, onMenu }: { entry: HistoryEntry; now: Date; onMe
         <div className="hp-meta">{entryMeta(entry, now)}</div>
       </div>
       <Tooltip text="更多操作">
-        <button type="button" className="hp-more" aria-label="更多操作" onClick={(e) => onMenu(e, entry)}>
+        <button type="button" className="sb-icon-btn hp-more" aria-label="更多操作" onClick={(e) => onMenu(e, entry)}>
           <MoreHorizontal size={14} />
         </button>
       </Tooltip>

@@ -46,7 +46,7 @@ export function SnapshotTrash({ now }: { now: Date }) {
   const trash = useHistoryStore((s) => s.trash);
   const [open, setOpen] = useState(false);
   return (
-    <div className={`hp-trash${open ? " open" : ""}`}>
+    <div className={`sb-switcher hp-trash${open ? " open" : ""}`}>
       {open && (
         <div className="hp-trash-list" role="list" aria-label="快照回收站">
           {trash.length === 0 ? (
@@ -56,7 +56,7 @@ export function SnapshotTrash({ now }: { now: Date }) {
           )}
         </div>
       )}
-      <button type="button" className="hp-trash-toggle" aria-expanded={open} onClick={() => setOpen(!open)}>
+      <button type="button" className="sb-switcher-btn hp-trash-toggle" aria-expanded={open} onClick={() => setOpen(!open)}>
         <Trash2 size={14} />
         <span className="hp-trash-label">快照回收站</span>
         {trash.length > 0 && <span className="hp-trash-count">{trash.length}</span>}
