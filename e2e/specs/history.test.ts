@@ -2,12 +2,11 @@
 // kept as an automatic record first), a snapshot opened read-only beside the document, and the trash.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { App, launchApp, repoRoot, withSession } from "../lib/app.ts";
-import { clickText, until } from "../lib/page.ts";
+import { App, launchApp, withSession } from "../lib/app.ts";
+import { clickText, screenshot, until } from "../lib/page.ts";
 
-const shots = join(repoRoot, "build/e2e-shots");
 const chapter = "# 第一章\n\n清晨的雾气还没有散去。\n";
 
 interface Entry {
@@ -56,17 +55,6 @@ async function takeSnapshot(app: App, name: string): Promise<Entry> {
   return entry;
 }
 
-/**
- * Menus and dialogs fade in from an animation frame, and under Xvfb WebKit draws a frame only when
- * asked to: the first capture draws one, the second shows the result once the fade is over.
- */
-async function screenshot(app: App, name: string) {
-  mkdirSync(shots, { recursive: true });
-  await app.browser.saveScreenshot(join(shots, name));
-  await new Promise((r) => setTimeout(r, 300));
-  await app.browser.saveScreenshot(join(shots, name));
-}
-
 describe("history pane", () => {
   let app: App;
   let draft: Entry;
@@ -87,10 +75,10 @@ describe("history pane", () => {
     // Restored while the newer text is still unsaved.
     await typeInto(app, "main", "def");
     await openRowMenu(app, draft.id);
-    await screenshot(app, "history-row-menu.png");
+    await screenshot(app, "history-row-menu");
     await clickText(app, ".context-menu-item", "恢复此版本");
     await until(app, "no restore question", async () => (await texts(app, ".dialog-title")).includes("恢复此版本？"));
-    await screenshot(app, "history-restore-question.png");
+    await screenshot(app, "history-restore-question");
     await clickText(app, ".dialog-card button", "确认恢复");
 
     await until(app, "the document does not show the snapshot", async () => !(await panelText(app, "main")).includes("def"));
@@ -102,7 +90,7 @@ describe("history pane", () => {
     // Past the save delay: the unsaved text never comes back over the restored file.
     await new Promise((r) => setTimeout(r, 1600));
     assert.equal(onDisk(app), snapshotText(app, draft.id));
-    await screenshot(app, "history-after-restore.png");
+    await screenshot(app, "history-after-restore");
   });
 
   it("opens a snapshot read-only beside the document", async () => {
@@ -122,7 +110,7 @@ describe("history pane", () => {
     // The pane keeps the document's history while the preview has the focus.
     assert.ok((await texts(app, ".hp-section .hp-title")).includes("draft"));
     assert.equal(await app.browser.execute(() => (document.querySelector(".hp-new-btn") as HTMLButtonElement).disabled), true);
-    await screenshot(app, "history-preview.png");
+    await screenshot(app, "history-preview");
 
     await (await app.browser.$(".panel-close")).click();
     await until(app, "the side panel did not close", async () =>
@@ -145,7 +133,7 @@ describe("history pane", () => {
     const second = await takeSnapshot(app, "second");
     await rowMenu(app, second.id, "删除");
     await until(app, "the trash does not list the second", async () => (await texts(app, ".hp-trash-list .hp-title")).includes("second"));
-    await screenshot(app, "history-trash.png");
+    await screenshot(app, "history-trash");
     await clickText(app, `.hp-trash-row[data-id="${second.id}"] button`, "删除");
     await until(app, "the purged snapshot is still in the trash", async () => (await texts(app, ".hp-trash-list .hp-title")).length === 0);
     assert.deepEqual(meta(app).trash, []);

@@ -5,10 +5,10 @@ import { useCallback, useEffect, useRef, useState, type MouseEvent } from "react
 import { ConfirmDialog } from "../app/chrome/ConfirmDialog";
 import { ContextMenu, type MenuEntry } from "../app/chrome/ContextMenu";
 import { Tooltip } from "../app/chrome/Tooltip";
+import { reportFailure } from "../app/failures";
 import { platform } from "../app/platform";
 import { historyContext, useHistoryStore } from "../app/stores/historyStore";
 import { usePanelStore } from "../app/stores/panelStore";
-import { useToastStore } from "../app/stores/toastStore";
 import type { HistoryEntry } from "../app/types";
 import { menuPoint, type MenuAt } from "../sidebar/menus";
 import { entryMeta, entryTitle } from "./entries";
@@ -18,18 +18,13 @@ import { useHistoryLists, useNow } from "./useHistoryDocument";
 
 const AGE_REFRESH_MS = 30_000;
 
-function showError(message: string) {
-  useToastStore.getState().show(message, "err");
-}
-
 async function openSnapshotFolder(): Promise<void> {
   const context = historyContext();
   if (!context) return;
   try {
     await platform.history.openSnapshotDir(context.vaultRoot, context.filePath);
   } catch (err) {
-    console.error("open_snapshot_dir failed", err);
-    showError("无法打开快照文件夹");
+    reportFailure("打开快照文件夹", err);
   }
 }
 
@@ -37,10 +32,7 @@ async function deleteToTrash(id: string): Promise<void> {
   await useHistoryStore
     .getState()
     .deleteSnapshot(id)
-    .catch((err) => {
-      console.error("delete_snapshot failed", err);
-      showError("删除快照失败");
-    });
+    .catch((err) => reportFailure("删除快照", err));
 }
 
 /** "新建快照" and its name field: Enter saves (an empty name becomes the time), Escape closes. */

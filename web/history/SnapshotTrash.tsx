@@ -2,18 +2,9 @@
 import { Camera, ChevronDown, ChevronUp, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { useHistoryStore } from "../app/stores/historyStore";
-import { useToastStore } from "../app/stores/toastStore";
+import { reportFailure } from "../app/failures";
 import type { HistoryEntry } from "../app/types";
 import { entryMeta } from "./entries";
-
-async function run(action: Promise<void>, failure: string, what: string): Promise<void> {
-  try {
-    await action;
-  } catch (err) {
-    console.error(`${what} failed`, err);
-    useToastStore.getState().show(failure, "err");
-  }
-}
 
 function TrashRow({ entry, now }: { entry: HistoryEntry; now: Date }) {
   const store = useHistoryStore.getState();
@@ -27,14 +18,14 @@ function TrashRow({ entry, now }: { entry: HistoryEntry; now: Date }) {
       <button
         type="button"
         className="hp-trash-btn"
-        onClick={() => void run(store.restoreFromTrash(entry.id), "恢复快照失败", "restore_from_trash")}
+        onClick={() => void store.restoreFromTrash(entry.id).catch((err) => reportFailure("恢复快照", err))}
       >
         恢复
       </button>
       <button
         type="button"
         className="hp-trash-btn danger"
-        onClick={() => void run(store.purgeFromTrash(entry.id), "彻底删除失败", "purge_from_trash")}
+        onClick={() => void store.purgeFromTrash(entry.id).catch((err) => reportFailure("彻底删除快照", err))}
       >
         删除
       </button>

@@ -1,6 +1,7 @@
 import { create } from "zustand";
 import { moveToFront, without } from "../../history/entries";
 import { flushers, getEditorMarkdownByIdx } from "../editorRegistry";
+import { FAILURE_TOAST_MS, failureMessage, reportFailure } from "../failures";
 import { platform } from "../platform";
 import { pathKey } from "../paths";
 import { writeDocument } from "../selfWriteGuard";
@@ -75,19 +76,17 @@ let listedKey: string | null = null;
 
 const contextKey = (c: HistoryContext) => `${pathKey(c.vaultRoot)}\n${pathKey(c.filePath)}`;
 
-function toastError(message: string): void {
-  useToastStore.getState().show(message, "err");
-}
-
 /** A restore that stopped before the document was rewritten; `message` tells the writer why. */
 class RestoreStopped extends Error {}
+
+const NOT_RESTORED = "，未恢复此版本";
 
 /** Saves the slot's pending edits and answers its text, or stops the restore. */
 async function settledText(slot: Slot): Promise<string> {
   const flush = flushers.get(slot);
-  if (flush && !(await flush())) throw new RestoreStopped("当前内容未能保存，未恢复此版本");
+  if (flush && !(await flush())) throw new RestoreStopped(`当前内容未能保存${NOT_RESTORED}`);
   const text = getEditorMarkdownByIdx(slot);
-  if (text === null) throw new RestoreStopped("文档已关闭，未恢复此版本");
+  if (text === null) throw new RestoreStopped(`文档已关闭${NOT_RESTORED}`);
   return text;
 }
 
@@ -104,7 +103,7 @@ async function readSnapshot(context: HistoryContext, id: string): Promise<string
     return await platform.fs.readFile(context.vaultRoot, path);
   } catch (err) {
     console.error("reading the snapshot failed", id, err);
-    throw new RestoreStopped("无法读取该快照，未恢复此版本");
+    throw new RestoreStopped(failureMessage("读取快照", err) + NOT_RESTORED);
   }
 }
 
@@ -147,8 +146,7 @@ export const useHistoryStore = create<HistoryState>()((set, get) => {
       try {
         await platform.history.saveSnapshot(context.vaultRoot, context.filePath, content, label === "" ? null : label, focusedCount());
       } catch (err) {
-        console.error("saveManual failed", err);
-        toastError("快照保存失败");
+        reportFailure("保存快照", err);
         return;
       }
       await get().load(context.vaultRoot, context.filePath);
@@ -164,7 +162,7 @@ export const useHistoryStore = create<HistoryState>()((set, get) => {
         await platform.history.saveAuto(context.vaultRoot, context.filePath, content, focusedCount());
         await get().load(context.vaultRoot, context.filePath);
       } catch (err) {
-        console.error("saveAuto failed", err);
+        reportFailure("自动保存历史版本", err);
       }
     },
     resetAutoClock: () => {
@@ -198,8 +196,7 @@ export const useHistoryStore = create<HistoryState>()((set, get) => {
         const path = await platform.history.getSnapshotPath(context.vaultRoot, context.filePath, id);
         usePanelStore.getState().openInNewPanel(path, SNAPSHOT_TITLE_PREFIX + (label || id), true);
       } catch (err) {
-        console.error("openSnapshotInPanel failed", err);
-        toastError("无法打开该快照");
+        reportFailure("打开快照", err);
       }
     },
     restoreSnapshot: async (id) => {
@@ -217,21 +214,23 @@ export const useHistoryStore = create<HistoryState>()((set, get) => {
           const count = await countOf(slot, current);
           await platform.history.saveAuto(context.vaultRoot, context.filePath, current, count);
         } catch (err) {
-          console.error("recording the current text failed", err);
-          throw new RestoreStopped("未能先为当前内容留存快照，未恢复此版本");
+          throw new RestoreStopped(failureMessage("先为当前内容留存快照", err) + NOT_RESTORED);
         }
         try {
           await writeDocument(context.vaultRoot, context.filePath, restored);
         } catch (err) {
-          console.error("writing the restored text failed", err);
-          throw new RestoreStopped("恢复失败，文档未改动");
+          throw new RestoreStopped(failureMessage("写入文档", err) + "，文档未改动");
         }
         const panels = usePanelStore.getState();
         if (panels.panels[slot]?.path === context.filePath) panels.bumpReloadKey(slot);
         useToastStore.getState().show("已恢复此版本");
       } catch (err) {
-        console.error("restoreSnapshot failed", err);
-        toastError(err instanceof RestoreStopped ? err.message : "恢复失败");
+        if (err instanceof RestoreStopped) {
+          console.error("restoreSnapshot failed", err);
+          useToastStore.getState().show(err.message, "err", FAILURE_TOAST_MS);
+        } else {
+          reportFailure("恢复此版本", err);
+        }
       }
       await get().load(context.vaultRoot, context.filePath);
     },

@@ -176,7 +176,7 @@ describe("the row menu", () => {
     host.handlers.open_snapshot_dir = () => Promise.reject("open failed");
     await openRowMenu("snap_1");
     await click(button("在文件管理器中显示"));
-    expect(useToastStore.getState()).toMatchObject({ message: "无法打开快照文件夹", variant: "err" });
+    expect(useToastStore.getState()).toMatchObject({ message: "打开快照文件夹失败：open failed", variant: "err" });
   });
 });
 
@@ -211,6 +211,6 @@ describe("快照回收站", () => {
     await click(place.querySelector(".hp-trash-toggle")!);
     await click(place.querySelector(".hp-trash-btn.danger")!);
     expect(rowTitles(".hp-trash-list")).toEqual(["旧"]);
-    expect(useToastStore.getState()).toMatchObject({ message: "彻底删除失败", variant: "err" });
+    expect(useToastStore.getState()).toMatchObject({ message: "彻底删除快照失败：meta write failed", variant: "err" });
   });
 });

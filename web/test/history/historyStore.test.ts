@@ -96,21 +96,21 @@ describe("restoring a snapshot", () => {
       "the snapshot is gone",
       { get_snapshot_path: () => Promise.reject("snapshot not found") },
       true,
-      "无法读取该快照，未恢复此版本",
+      "读取快照失败：snapshot not found，未恢复此版本",
       ["get_snapshot_path"],
     ],
     [
       "the current text cannot be recorded",
       { save_auto: () => Promise.reject("snapshot write failed") },
       true,
-      "未能先为当前内容留存快照，未恢复此版本",
+      "先为当前内容留存快照失败：snapshot write failed，未恢复此版本",
       ["get_snapshot_path", "read_file", "save_auto"],
     ],
     [
       "the document cannot be written",
       { write_file: () => Promise.reject("access denied") },
       true,
-      "恢复失败，文档未改动",
+      "写入文档失败：access denied，文档未改动",
       ["get_snapshot_path", "read_file", "save_auto", "write_file"],
     ],
   ])("stops and says so when %s", async (_name, overrides, flushed, message, before) => {
@@ -175,7 +175,7 @@ describe("snapshots by hand", () => {
     fakeHost({ save_snapshot: () => Promise.reject("meta write failed") });
     editor(0, "正文\n");
     await useHistoryStore.getState().saveManual("初稿");
-    expect(toast()).toEqual({ message: "快照保存失败", variant: "err" });
+    expect(toast()).toEqual({ message: "保存快照失败：meta write failed", variant: "err" });
     expect(commands()).toEqual(["save_snapshot"]);
   });
 });
@@ -196,7 +196,7 @@ describe("opening a snapshot beside the document", () => {
     fakeHost({ get_snapshot_path: () => Promise.reject("snapshot not found") });
     await useHistoryStore.getState().openSnapshotInPanel("snap_100", "初稿");
     expect(usePanelStore.getState().panels).toEqual([doc, null]);
-    expect(toast()).toEqual({ message: "无法打开该快照", variant: "err" });
+    expect(toast()).toEqual({ message: "打开快照失败：snapshot not found", variant: "err" });
   });
 });
 
