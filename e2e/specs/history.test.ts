@@ -2,10 +2,10 @@
 // kept as an automatic record first), a snapshot opened read-only beside the document, and the trash.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { App, launchApp, withSession } from "../lib/app.ts";
-import { clickText, screenshot, until } from "../lib/page.ts";
+import { clickText, screenshot, toastText, until } from "../lib/page.ts";
 
 const chapter = "# 第一章\n\n清晨的雾气还没有散去。\n";
 
@@ -139,6 +139,29 @@ describe("history pane", () => {
     assert.deepEqual(meta(app).trash, []);
     assert.equal(existsSync(join(historyFolder(app), `${second.id}.md`)), false);
     assert.ok(meta(app).entries.some((e) => e.id === draft.id));
+  });
+
+  it("does not restore when the current text cannot be recorded first, and says why", async () => {
+    await typeInto(app, "main", "xyz");
+    await until(app, "the typing was not saved", () => onDisk(app).includes("散去。abcxyz"));
+    const before = onDisk(app);
+    // The index cannot be rewritten while a folder stands in its place.
+    const index = join(historyFolder(app), "meta.json");
+    const kept = readFileSync(index, "utf8");
+    rmSync(index);
+    mkdirSync(index);
+    try {
+      await rowMenu(app, draft.id, "恢复此版本");
+      await clickText(app, ".dialog-card button", "确认恢复");
+      await until(app, "the refusal was not shown", async () => (await toastText(app)).includes("未恢复此版本"));
+      assert.match(await toastText(app), /留存快照失败：meta write failed/);
+      await screenshot(app, "history-restore-refused");
+      assert.equal(onDisk(app), before);
+      assert.match(await panelText(app, "main"), /散去。abcxyz/);
+    } finally {
+      rmSync(index, { recursive: true });
+      writeFileSync(index, kept);
+    }
   });
 });
 
