@@ -81,13 +81,18 @@ class RestoreStopped extends Error {}
 
 const NOT_RESTORED = "，未恢复此版本";
 
-/** Saves the slot's pending edits and answers its text, or stops the restore. */
-async function settledText(slot: Slot): Promise<string> {
+/**
+ * Saves the slot's pending edits, then answers the document's text as it stands on disk: exactly what
+ * the restore is about to replace (also when the editor could not load it).
+ */
+async function textToReplace(slot: Slot, context: HistoryContext): Promise<string> {
   const flush = flushers.get(slot);
   if (flush && !(await flush())) throw new RestoreStopped(`当前内容未能保存${NOT_RESTORED}`);
-  const text = getEditorMarkdownByIdx(slot);
-  if (text === null) throw new RestoreStopped(`文档已关闭${NOT_RESTORED}`);
-  return text;
+  try {
+    return await platform.fs.readFile(context.vaultRoot, context.filePath);
+  } catch (err) {
+    throw new RestoreStopped(failureMessage("读取当前文档", err) + NOT_RESTORED);
+  }
 }
 
 /** The count of a document that may not be the focused one (the statistics are the focused panel's). */
@@ -206,7 +211,7 @@ export const useHistoryStore = create<HistoryState>()((set, get) => {
       try {
         // The text being replaced is saved and recorded before anything is written: if either
         // fails, the document stays as it is.
-        const current = await settledText(slot);
+        const current = await textToReplace(slot, context);
         const restored = await readSnapshot(context, id);
         // Taken whatever the one-minute rule says, and the clock starts again from it.
         lastAutoRecord = Date.now();

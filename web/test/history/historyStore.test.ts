@@ -23,6 +23,7 @@ const entry = (id: string, label: string | null = null): HistoryEntry => ({
 
 let unregister: (() => void)[] = [];
 let host: FakeHost;
+let onDisk = "";
 
 /** Stand-in editor for a slot: its Markdown and its flusher. */
 function editor(slot: 0 | 1, markdown: string, flush: () => Promise<boolean> = async () => true) {
@@ -39,7 +40,7 @@ function fakeHost(overrides: Record<string, Handler> = {}) {
   host = installFakeHost({
     list_history: () => ({ entries: [entry("snap_100", "初稿")], trash: [] }),
     get_snapshot_path: (a) => `/v/.history/a.md/${a.snapshotId}.md`,
-    read_file: () => "快照里的文字\n",
+    read_file: (a) => (a.path === "/v/a.md" ? onDisk : "快照里的文字\n"),
     ...overrides,
   });
 }
@@ -54,6 +55,7 @@ beforeEach(() => {
   useHistoryStore.setState(initialHistory, true);
   useToastStore.getState().hide();
   showPanels([doc, null], 0);
+  onDisk = "当前的文字\n";
   fakeHost();
 });
 afterEach(() => {
@@ -73,16 +75,17 @@ describe("the listed document", () => {
 });
 
 describe("restoring a snapshot", () => {
-  it("saves pending edits, records the current text, then writes the snapshot and reloads the panel", async () => {
+  it("saves pending edits, records the text they leave on disk, then writes the snapshot and reloads the panel", async () => {
     let hostCallsAtFlush = -1;
-    editor(0, "当前的文字\n", async () => {
+    editor(0, "", async () => {
       hostCallsAtFlush = host.calls.length;
       return true;
     });
     usePanelStore.getState().setWordCountStats({ words: 5, chars: 5, charsNoSpace: 5, paragraphs: 1, readingMinutes: 1, selectedWords: 0 });
     await useHistoryStore.getState().restoreSnapshot("snap_100");
     expect(hostCallsAtFlush).toBe(0);
-    expect(commands()).toEqual(["get_snapshot_path", "read_file", "save_auto", "write_file", "list_history"]);
+    expect(commands()).toEqual(["read_file", "get_snapshot_path", "read_file", "save_auto", "write_file", "list_history"]);
+    expect(host.calls[0].args).toEqual({ vaultRoot: "/v", path: "/v/a.md" });
     expect(host.callsOf("save_auto")).toEqual([{ vaultRoot: "/v", filePath: "/v/a.md", content: "当前的文字\n", wordCount: 5 }]);
     expect(host.callsOf("write_file")).toEqual([{ vaultRoot: "/v", path: "/v/a.md", content: "快照里的文字\n" }]);
     expect(usePanelStore.getState().reloadKeys).toEqual([1, 0]);
@@ -93,25 +96,32 @@ describe("restoring a snapshot", () => {
   it.each<[string, Record<string, Handler>, boolean, string, string[]]>([
     ["the pending edits cannot be saved", {}, false, "当前内容未能保存，未恢复此版本", []],
     [
+      "the document cannot be read",
+      { read_file: () => Promise.reject("file not found") },
+      true,
+      "读取当前文档失败：file not found，未恢复此版本",
+      ["read_file"],
+    ],
+    [
       "the snapshot is gone",
       { get_snapshot_path: () => Promise.reject("snapshot not found") },
       true,
       "读取快照失败：snapshot not found，未恢复此版本",
-      ["get_snapshot_path"],
+      ["read_file", "get_snapshot_path"],
     ],
     [
       "the current text cannot be recorded",
       { save_auto: () => Promise.reject("snapshot write failed") },
       true,
       "先为当前内容留存快照失败：snapshot write failed，未恢复此版本",
-      ["get_snapshot_path", "read_file", "save_auto"],
+      ["read_file", "get_snapshot_path", "read_file", "save_auto"],
     ],
     [
       "the document cannot be written",
       { write_file: () => Promise.reject("access denied") },
       true,
       "写入文档失败：access denied，文档未改动",
-      ["get_snapshot_path", "read_file", "save_auto", "write_file"],
+      ["read_file", "get_snapshot_path", "read_file", "save_auto", "write_file"],
     ],
   ])("stops and says so when %s", async (_name, overrides, flushed, message, before) => {
     fakeHost(overrides);
@@ -133,6 +143,7 @@ describe("restoring a snapshot", () => {
 
   it("with a preview focused, records and rewrites the main panel's document", async () => {
     showPanels([doc, preview], 1);
+    onDisk = "正文\n";
     editor(0, "正文\n");
     editor(1, "快照里的文字\n");
     await useHistoryStore.getState().restoreSnapshot("snap_100");
