@@ -4,7 +4,9 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { App, launchApp, withSession } from "../lib/app.ts";
+import { FakeFileManager } from "../lib/fileManager.ts";
 import { clickText, screenshot, toastText, until } from "../lib/page.ts";
 
 const chapter = "# 第一章\n\n清晨的雾气还没有散去。\n";
@@ -116,6 +118,20 @@ describe("history pane", () => {
     await until(app, "the side panel did not close", async () =>
       app.browser.execute(() => document.querySelector(".side-panel") === null),
     );
+  });
+
+  it("shows the document's snapshot folder in the file manager", async () => {
+    const fileManager = await FakeFileManager.start();
+    try {
+      await rowMenu(app, draft.id, "在文件管理器中显示");
+      await until(app, "the file manager was not asked", () => fileManager.requests.length > 0);
+      assert.deepEqual(
+        fileManager.requests.map((r) => [r.method, r.uris.map((u) => fileURLToPath(u))]),
+        [["ShowFolders", [historyFolder(app)]]],
+      );
+    } finally {
+      fileManager.stop();
+    }
   });
 
   it("deletes into the trash, restores from it, and purges", async () => {
