@@ -88,18 +88,22 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    auto request = velmar::core::parse_json_strict(line);
-    if (!request || !request->is_object() || !request->contains("cmd") || !(*request)["cmd"].is_string()) {
+    // Byte arrays in the arguments are decoded on the way, without a value per byte.
+    auto request = velmar::core::parse_json_with_bytes(line, "args");
+    line = std::string();  // a line of many megabytes is not kept while its command runs
+    if (!request || !request->value.is_object() || !request->value.contains("cmd") || !request->value["cmd"].is_string()) {
       out.write(json{{"id", nullptr}, {"err", "bad request: " + (request ? std::string("expected {\"id\",\"cmd\",\"args\"}") : request.error())}});
       continue;
     }
-    json id = request->value("id", json(nullptr));
-    json args = request->value("args", json::object());
+    json& message = request->value;
+    json id = message.value("id", json(nullptr));
+    json args = message.contains("args") ? std::move(message["args"]) : json::object();
     outstanding.add();
-    router.dispatch((*request)["cmd"].get<std::string>(), args, [&out, &outstanding, id](velmar::app::CommandResult r) {
-      out.write(r ? json{{"id", id}, {"ok", std::move(*r)}} : json{{"id", id}, {"err", r.error()}});
-      outstanding.done();
-    });
+    router.dispatch(message["cmd"].get<std::string>(), std::move(args), std::move(request->bytes),
+                    [&out, &outstanding, id](velmar::app::CommandResult r) {
+                      out.write(r ? json{{"id", id}, {"ok", std::move(*r)}} : json{{"id", id}, {"err", r.error()}});
+                      outstanding.done();
+                    });
   }
   outstanding.wait_idle();
   return 0;

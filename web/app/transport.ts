@@ -6,6 +6,10 @@ export type Unlisten = () => void;
 export type EventCallback = (payload: unknown) => void;
 
 export interface Transport {
+  /**
+   * Byte arguments arrive in `args` as Uint8Array and keep that meaning: WebKit's channel carries them
+   * as they are; a transport that can only send JSON writes them as arrays of numbers.
+   */
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, callback: EventCallback): Promise<Unlisten>;
 }

@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/paths.h"
 #include "platform/dialog_options.h"
+#include "platform/linux/shell/page_message.h"
 #include "platform/linux/shell/web_assets.h"
 #include "platform/page_resources.h"
 
@@ -21,32 +22,40 @@ using core::json;
 
 namespace {
 
-// A page request waiting for its answer; the answer may come from any thread.
+// A page request waiting for its answer. The answer is sent on the main thread, and everything
+// WebKit gave for it is let go there, right after sending.
 struct PendingReply {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
   PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
       : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
-  ~PendingReply() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  }
+  ~PendingReply() { release(); }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
   void send(const app::CommandResult& result) {
-    if (result) {
+    if (!reply) return;
+    if (!result) {
+      webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+    } else {
       std::string text = core::dump_compact(*result);
       if (JSCValue* value = jsc_value_new_from_json(context, text.c_str())) {
         webkit_script_message_reply_return_value(reply, value);
         g_object_unref(value);
-        return;
+      } else {
+        jsc_context_clear_exception(context);
+        webkit_script_message_reply_return_error_message(reply, "result could not be encoded");
       }
-      jsc_context_clear_exception(context);
-      webkit_script_message_reply_return_error_message(reply, "result could not be encoded");
-      return;
     }
-    webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+    release();
+  }
+
+ private:
+  void release() {
+    if (reply) webkit_script_message_reply_unref(reply);
+    if (context) g_object_unref(context);
+    reply = nullptr;
+    context = nullptr;
   }
 };
 
@@ -289,21 +298,15 @@ void AppShell::handle_message(JSCValue* message, WebKitScriptMessageReply* reply
   Reply answer = [this, pending](app::CommandResult result) {
     on_main([pending, result = std::move(result)] { pending->send(result); });
   };
-
-  char* text = jsc_value_to_json(message, 0);
-  jsc_context_clear_exception(pending->context);
-  auto parsed = text ? core::parse_json_strict(text) : std::unexpected(std::string("not JSON"));
-  g_free(text);
-  if (!parsed || !parsed->is_object() || !parsed->contains("cmd") || !(*parsed)["cmd"].is_string()) {
-    answer(std::unexpected(std::string("invalid message: expected {cmd, args}")));
+  auto request = read_page_message(message);
+  if (!request) {
+    answer(std::unexpected(request.error()));
     return;
   }
-  std::string name = (*parsed)["cmd"].get<std::string>();
-  json args = parsed->contains("args") && !(*parsed)["args"].is_null() ? (*parsed)["args"] : json::object();
-  if (name.starts_with("shell:")) {
-    shell_command(name, args, std::move(answer));
+  if (request->cmd.starts_with("shell:")) {
+    shell_command(request->cmd, request->args, std::move(answer));
   } else {
-    router_->dispatch(name, args, std::move(answer));
+    router_->dispatch(request->cmd, std::move(request->args), std::move(request->bytes), std::move(answer));
   }
 }
 
