@@ -93,9 +93,9 @@ TEST(StrictJson, LimitedPrettyTextStopsAtItsLimit) {
   std::string exact = dump_pretty(small);
   EXPECT_TRUE(dump_pretty_limited(small, exact.size()).has_value());
   EXPECT_EQ(dump_pretty_limited(small, exact.size() - 1).error(), "text larger than " + std::to_string(exact.size() - 1) + " bytes");
-  // 20 KB of nesting would indent to hundreds of megabytes; it stops at the limit instead.
+  // A few kilobytes of nesting indent to half a megabyte; writing stops at the limit instead.
   json deep = *parse_json_strict(nested(500, "0,0,0,0,0,0,0,0,0,0"));
-  EXPECT_FALSE(dump_pretty_limited(deep, 1 << 20).has_value());
+  EXPECT_FALSE(dump_pretty_limited(deep, 1 << 18).has_value());
 }
 
 TEST(StrictJson, DumpReplacesInvalidUtf8) {

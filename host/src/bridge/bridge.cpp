@@ -43,6 +43,8 @@ using Clock = std::chrono::steady_clock;
 
 // Answer for requests still queued when their server closes: they were never handled.
 ApiResponse stopped_response() { return {503, core::dump_compact(json{{"error", "stopped"}})}; }
+// Answer for a request whose head or body did not arrive in time.
+ApiResponse request_timeout_response() { return {408, core::dump_compact(json{{"error", "request_timeout"}})}; }
 
 // Waits until `fd` is ready for `events` or `until` passes.
 bool wait_ready(int fd, short events, Clock::time_point until) {
@@ -67,11 +69,17 @@ class ConnectionStream final : public httplib::Stream {
     deadline_ = Clock::now() + kRequestTime;
     request_line_.clear();
     line_complete_ = false;
+    decided_.reset();
   }
   const std::string& request_line() const { return request_line_; }
-  // The body of the current request will not be read: the connection ends after the answer.
-  void leave_body_unread() { body_unread_ = true; }
-  bool body_unread() const { return body_unread_; }
+  // The answer the head alone decided, kept for the handler (the head's framing is gone by then).
+  void decide(ApiResponse answer) { decided_ = std::move(answer); }
+  const std::optional<ApiResponse>& decided() const { return decided_; }
+  // The connection ends after this answer: the request's body was not read, or the request was broken.
+  void end_after_answer() { ending_ = true; }
+  bool ending() const { return ending_; }
+  // The current request's time ran out before it was all in.
+  bool timed_out() const { return Clock::now() >= deadline_; }
   // Waits for the next request on a kept-alive connection.
   bool next_request_arrives() { return pos_ < end_ || wait_ready(fd_, POLLIN, Clock::now() + kKeepAliveWait); }
 
@@ -107,10 +115,10 @@ class ConnectionStream final : public httplib::Stream {
   void get_local_ip_and_port(std::string& ip, int& port) const override { address_of(true, ip, port); }
   socket_t socket() const override { return fd_; }
 
-  // Ends the connection. A body left unread is taken in for a moment first, so that closing does not
-  // reset the connection before the client has read the answer.
+  // Ends the connection. What the client still sends is taken in for a moment first, so that closing
+  // does not reset the connection before the client has read the answer.
   void close() {
-    if (body_unread_) {
+    if (ending_) {
       ::shutdown(fd_, SHUT_WR);
       auto until = Clock::now() + kDrainTime;
       char sink[16384];
@@ -154,7 +162,8 @@ class ConnectionStream final : public httplib::Stream {
   Clock::time_point deadline_ = Clock::now() + kRequestTime;
   std::string request_line_;
   bool line_complete_ = false;
-  bool body_unread_ = false;
+  std::optional<ApiResponse> decided_;
+  bool ending_ = false;
 };
 
 // The connection this thread is serving: handlers learn the raw request line from it and tell it when
@@ -225,7 +234,7 @@ class LoopbackServer : public httplib::Server {
       bool closed = false;
       ok = process_request(connection, served + 1 == kRequestsPerConnection, closed,
                            [&](httplib::Request& req) { on_head(req, connection); });
-      if (!ok || closed || connection.body_unread()) break;
+      if (!ok || closed || connection.ending()) break;
     }
     current_connection = nullptr;
     connection.close();
@@ -366,15 +375,6 @@ class ServerRun {
     server_.set_tcp_nodelay(true);
     server_.set_payload_max_length(kMaxBodyBytes);
     server_.on_head = [this](httplib::Request& req, ConnectionStream& connection) { decide_body(req, connection); };
-    // A client that waits for "100 Continue" hears the head's answer instead when there is one.
-    server_.set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
-      auto refusal = answer_from_head(head_of_current_request(req), token_);
-      if (!refusal) return 100;
-      res.status = refusal->status;
-      res.set_content(refusal->body, kContentType);
-      return refusal->status;
-    });
-
     // Everything goes through the bridge thread; targets are compared there byte for byte.
     const std::string any = R"([\s\S]*)";
     auto plain = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res, nullptr); };
@@ -387,12 +387,16 @@ class ServerRun {
     server_.Put(any, with_body);
     server_.Patch(any, with_body);
     server_.Delete(any, with_body);
-    // Requests the library refuses itself (unknown methods, malformed heads) still get a JSON body.
+    // Requests the library refuses itself (unknown methods, malformed or unfinished heads) still get a
+    // JSON body, and end their connection.
     server_.set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request&, httplib::Response& res) {
           if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
           auto [method, target] = current_request_target();
-          ApiResponse answer = res.status == 413             ? too_large_response()
+          bool timed_out = current_connection && current_connection->timed_out();
+          if (current_connection) current_connection->end_after_answer();
+          ApiResponse answer = timed_out                       ? request_timeout_response()
+                               : res.status == 413             ? too_large_response()
                                : is_body_route(method, target) ? bad_body_response()
                                                               : not_found_response();
           res.status = answer.status;
@@ -407,14 +411,16 @@ class ServerRun {
   static RequestHead head_of_current_request(const httplib::Request& req) {
     return head_of(req, current_connection ? current_connection->request_line() : std::string());
   }
-  // A body that will not be read (the head decides the answer, or the route takes no body) is hidden
-  // from the library, so it never reads it, and the connection ends after the answer.
+  // Settles what the head alone decides. A body that will not be read (the head decides the answer,
+  // or the route takes no body) is hidden from the library, so it never reads it, and the connection
+  // ends after the answer.
   void decide_body(httplib::Request& req, ConnectionStream& connection) {
     RequestHead head = head_of(req, connection.request_line());
-    if (!has_body(req)) return;
-    bool reads_body = is_body_route(head.method, head.target) && !answer_from_head(head, token_);
-    if (reads_body) return;
-    connection.leave_body_unread();
+    auto refusal = answer_from_head(head, token_);
+    if (refusal) connection.decide(*refusal);
+    if (!has_body(req) || (is_body_route(head.method, head.target) && !refusal)) return;
+    connection.end_after_answer();
+    req.headers.erase("Expect");  // the answer comes at once instead of "100 Continue"
     req.headers.erase("Content-Length");
     req.headers.erase("Transfer-Encoding");
     req.headers.erase("Connection");
@@ -424,8 +430,8 @@ class ServerRun {
   void serve(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader) {
     RequestHead head = head_of_current_request(req);
     ApiResponse answer;
-    if (auto refusal = answer_from_head(head, token_)) {
-      answer = *refusal;
+    if (current_connection && current_connection->decided()) {
+      answer = *current_connection->decided();
     } else {
       ApiRequest request{head.method, head.target, head.token, std::nullopt};
       bool too_large = false;
@@ -455,7 +461,7 @@ class ServerRun {
       read = false;  // an encoding the library cannot decode
     }
     if (read) return body;
-    if (current_connection) current_connection->leave_body_unread();
+    if (current_connection) current_connection->end_after_answer();
     return std::nullopt;
   }
 
