@@ -35,34 +35,43 @@ class CursorInput {
 
 bool is_json_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+bool is_digit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
 // After an opening bracket: a non-empty run of integers 0..255 separated by commas, up to the closing
 // bracket, which is left for the lexer. Anything else (another kind of value, a fraction, a leading
 // zero, a trailing comma) gives nullopt and moves nothing, so the lexer reads the array as usual.
-std::optional<std::vector<std::uint8_t>> take_byte_run(Cursor& cursor) {
+// The closing bracket is no digit, so the digit checks below never read past it.
+std::optional<ByteArray> take_byte_run(Cursor& cursor) {
   const char* p = cursor.pos;
-  const char* end = cursor.end;
-  const char* close = static_cast<const char*>(std::memchr(p, ']', static_cast<std::size_t>(end - p)));
+  const char* close = static_cast<const char*>(std::memchr(p, ']', static_cast<std::size_t>(cursor.end - p)));
   if (!close) return std::nullopt;
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(std::count(p, close, ',')) + 1);
+  std::size_t size = static_cast<std::size_t>(std::count(p, close, ',')) + 1;
+  auto out = std::make_shared_for_overwrite<std::uint8_t[]>(size);
   std::size_t n = 0;
   for (;;) {
-    while (p < close && is_json_space(*p)) ++p;
-    if (p == close || *p < '0' || *p > '9' || n == out.size()) return std::nullopt;
+    while (is_json_space(*p)) ++p;
+    if (!is_digit(*p) || n == size) return std::nullopt;
     unsigned value = static_cast<unsigned>(*p++ - '0');
-    if (value != 0) {
-      for (int digits = 1; p < close && *p >= '0' && *p <= '9'; ++digits) {
+    if (is_digit(*p)) {
+      if (value == 0) return std::nullopt;
+      value = value * 10 + static_cast<unsigned>(*p++ - '0');
+      if (is_digit(*p)) {
         value = value * 10 + static_cast<unsigned>(*p++ - '0');
-        if (digits == 3 || value > 255) return std::nullopt;
+        if (value > 255 || is_digit(*p)) return std::nullopt;
       }
     }
     out[n++] = static_cast<std::uint8_t>(value);
-    while (p < close && is_json_space(*p)) ++p;
+    if (*p == ',') {
+      ++p;
+      continue;
+    }
+    while (is_json_space(*p)) ++p;
     if (p == close) break;
     if (*p++ != ',') return std::nullopt;
   }
-  if (n != out.size()) return std::nullopt;
+  if (n != size) return std::nullopt;
   cursor.pos = close;
-  return out;
+  return ByteArray{std::span<const std::uint8_t>(out.get(), size), out};
 }
 
 // Builds the value from parser events without recursion, refusing duplicate members and nesting
@@ -104,8 +113,7 @@ class TreeBuilder {
     if (!open(json::array())) return false;
     if (in_holder) {
       if (auto run = take_byte_run(cursor_)) {
-        auto owned = std::make_shared<const std::vector<std::uint8_t>>(std::move(*run));
-        (*bytes_)[member_key_] = ByteArray{std::span(*owned), owned};
+        (*bytes_)[member_key_] = std::move(*run);
         taken_ = true;
       }
     }
