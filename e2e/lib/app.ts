@@ -167,6 +167,10 @@ export class App {
       (cmd: string, args: unknown, done: (a: Answer) => void) => {
         (window as any).webkit.messageHandlers.velmar
           .postMessage(args === undefined ? { cmd } : { cmd, args })
+          // A large answer comes as a marker whose text is fetched, as the page's transport does.
+          .then((v: any) =>
+            typeof v?.__velmarAnswer === "string" ? fetch(`/.host/answer/${v.__velmarAnswer}`).then((r) => r.json()) : v,
+          )
           .then(
             (v: unknown) => done({ ok: v === undefined ? null : v }),
             (e: any) => done({ err: e && typeof e === "object" && "message" in e ? e.message : String(e) }),

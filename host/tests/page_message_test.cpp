@@ -1,6 +1,7 @@
 // Messages as the page posts them, built on a JavaScript context of their own (no window needed).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 #include "platform/linux/shell/page_message.h"
@@ -16,39 +17,39 @@ class PageMessageTest : public ::testing::Test {
   // The message an expression evaluates to, read the way the shell reads it.
   std::expected<PageMessage, std::string> read(const char* expression) {
     JSCValue* value = jsc_context_evaluate(context_, expression, -1);
-    auto message = read_page_message(value);
+    auto message = read_page_message(value, [this](std::string_view id) -> std::optional<core::ByteArray> {
+      auto it = uploads_.find(std::string(id));
+      if (it == uploads_.end()) return std::nullopt;
+      auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(it->second));
+      uploads_.erase(it);
+      return core::ByteArray{std::span<const std::uint8_t>(*bytes), bytes};
+    });
     g_object_unref(value);
     return message;
   }
 
-  // The typed arrays' references are dropped on the main loop; let it run.
-  static void drain_main_loop() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-  }
-
   JSCContext* context_;
+  std::map<std::string, std::vector<std::uint8_t>> uploads_;
 };
 
-TEST_F(PageMessageTest, TypedArraysArriveAsBytesAndTheRestAsJson) {
-  auto m = read("({cmd: 'write_binary_file', args: {path: '/tmp/a.bin', data: new Uint8Array([0, 7, 255]), n: 1.5, "
-                "u: undefined, rec: {k: [1, 2]}}})");
+TEST_F(PageMessageTest, UploadedBytesJoinTheArgumentsTheyAreNamedFor) {
+  uploads_["u1"] = {0, 7, 255};
+  auto m = read("({cmd: 'write_binary_file', args: {path: '/tmp/a.bin', n: 1.5, u: undefined, rec: {k: [1, 2]}}, "
+                "bytes: {data: 'u1'}})");
   ASSERT_TRUE(m.has_value()) << m.error();
   EXPECT_EQ(m->cmd, "write_binary_file");
   EXPECT_EQ(core::dump_compact(m->args), R"({"path":"/tmp/a.bin","n":1.5,"rec":{"k":[1,2]}})");
   ASSERT_EQ(m->bytes.count("data"), 1u);
   const auto& data = m->bytes.at("data").bytes;
   EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.end()), (std::vector<std::uint8_t>{0, 7, 255}));
+  EXPECT_TRUE(uploads_.empty()) << "an upload is taken once";
 
-  // A view into a larger buffer is read from its own offset; a plain array stays JSON.
-  auto view = read("({cmd: 'x', args: {data: new Uint8Array(new Uint8Array([9, 8, 7, 6]).buffer, 1, 2), list: [1, 2]}})");
-  ASSERT_TRUE(view.has_value()) << view.error();
-  const auto& part = view->bytes.at("data").bytes;
-  EXPECT_EQ(std::vector<std::uint8_t>(part.begin(), part.end()), (std::vector<std::uint8_t>{8, 7}));
-  EXPECT_EQ(core::dump_compact(view->args), R"({"list":[1,2]})");
-  m.value().bytes.clear();
-  view.value().bytes.clear();
-  drain_main_loop();
+  // Taken already, or never uploaded.
+  for (const char* expression : {"({cmd: 'x', args: {}, bytes: {data: 'u1'}})", "({cmd: 'x', args: {}, bytes: {data: 5}})"}) {
+    auto again = read(expression);
+    ASSERT_FALSE(again.has_value()) << expression;
+    EXPECT_EQ(again.error(), "invalid message: no uploaded bytes for `data`");
+  }
 }
 
 TEST_F(PageMessageTest, ShapesAndDepthsThatAreRefused) {
@@ -63,6 +64,7 @@ TEST_F(PageMessageTest, ShapesAndDepthsThatAreRefused) {
       {"[]", "invalid message: expected {cmd, args}"},
       {"({cmd: 5})", "invalid message: expected {cmd, args}"},
       {"({args: {}})", "invalid message: expected {cmd, args}"},
+      {"({cmd: 'x', args: {}, bytes: [1]})", "invalid message: expected {cmd, args}"},
       {"(() => { let v = 0; for (let i = 0; i < 1000; i++) v = [v]; return {cmd: 'list_vaults', args: {x: v}}; })()",
        "invalid message: nesting deeper than 512 levels"},
       {"(() => { let v = 0; for (let i = 0; i < 1000; i++) v = {a: v}; return {cmd: 'x', args: v}; })()",

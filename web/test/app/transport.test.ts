@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { platform } from "../../app/platform";
-import { createEventHub, errorText } from "../../app/transport";
+import { createEventHub, errorText, fromHost } from "../../app/transport";
 import { installFakeHost, settle } from "./fakeHost";
 
 describe("transport", () => {
@@ -11,6 +11,22 @@ describe("transport", () => {
     [42, "42"],
   ])("normalises the rejection %j to the plain error text", (reason, expected) => {
     expect(errorText(reason)).toBe(expected);
+  });
+
+  it("reads answers as the host sends them: values, nothing, or a marker whose text it fetches", async () => {
+    const fetched: string[] = [];
+    vi.stubGlobal("fetch", async (url: string) => {
+      fetched.push(url);
+      return new Response('[{"file":"文.md","hits":[]}]', { status: 200 });
+    });
+    try {
+      expect(await fromHost(undefined)).toBeNull();
+      expect(await fromHost({ a: [1] })).toEqual({ a: [1] });
+      expect(await fromHost({ __velmarAnswer: "ab12" })).toEqual([{ file: "文.md", hits: [] }]);
+      expect(fetched).toEqual(["/.host/answer/ab12"]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it("delivers events to every subscriber until it unsubscribes, isolating throwing listeners", async () => {

@@ -22,6 +22,23 @@ using core::json;
 
 namespace {
 
+// A command's answer as it goes back to the page: JSON text, or the error text.
+struct EncodedAnswer {
+  bool ok;
+  std::string text;
+};
+
+// Encoded where the command ran, so that a search answer of a hundred megabytes is written out
+// away from the window's thread.
+EncodedAnswer encode_answer(const app::CommandResult& result) {
+  if (!result) return {false, result.error()};
+  return {true, core::dump_compact(*result)};
+}
+
+// Answers from this size on are fetched by the page through its scheme (page_exchange.h) instead of
+// being built as JavaScript values on the window's thread.
+constexpr std::size_t kFetchedAnswerBytes = 64 * 1024;
+
 // A page request waiting for its answer. The answer is sent on the main thread, and everything
 // WebKit gave for it is let go there, right after sending.
 struct PendingReply {
@@ -33,19 +50,16 @@ struct PendingReply {
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
-  void send(const app::CommandResult& result) {
+  void send(EncodedAnswer answer) {
     if (!reply) return;
-    if (!result) {
-      webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+    if (!answer.ok) {
+      webkit_script_message_reply_return_error_message(reply, answer.text.c_str());
+    } else if (JSCValue* value = jsc_value_new_from_json(context, answer.text.c_str())) {
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
     } else {
-      std::string text = core::dump_compact(*result);
-      if (JSCValue* value = jsc_value_new_from_json(context, text.c_str())) {
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-      } else {
-        jsc_context_clear_exception(context);
-        webkit_script_message_reply_return_error_message(reply, "result could not be encoded");
-      }
+      jsc_context_clear_exception(context);
+      webkit_script_message_reply_return_error_message(reply, "result could not be encoded");
     }
     release();
   }
@@ -296,9 +310,14 @@ gboolean AppShell::on_script_message(WebKitUserContentManager*, JSCValue* messag
 void AppShell::handle_message(JSCValue* message, WebKitScriptMessageReply* reply) {
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
   Reply answer = [this, pending](app::CommandResult result) {
-    on_main([pending, result = std::move(result)] { pending->send(result); });
+    on_main([this, pending, encoded = encode_answer(result)]() mutable {
+      if (encoded.ok && encoded.text.size() >= kFetchedAnswerBytes) {
+        encoded.text = core::dump_compact(json{{"__velmarAnswer", exchange_.keep_answer(std::move(encoded.text))}});
+      }
+      pending->send(std::move(encoded));
+    });
   };
-  auto request = read_page_message(message);
+  auto request = read_page_message(message, [this](std::string_view id) { return exchange_.take_upload(id); });
   if (!request) {
     answer(std::unexpected(request.error()));
     return;
@@ -412,11 +431,15 @@ void AppShell::open_dialog(const json& args, bool save, Reply reply) {
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-void AppShell::on_page_request(WebKitURISchemeRequest* request, gpointer) {
+void AppShell::on_page_request(WebKitURISchemeRequest* request, gpointer self) {
   std::string_view uri = webkit_uri_scheme_request_get_uri(request);
   std::string origin = std::string(platform::kPageOrigin) + "/";
   if (!uri.starts_with(origin)) {
     fail_request(request, G_IO_ERROR_NOT_FOUND, "not found");
+    return;
+  }
+  if (std::string_view raw = webkit_uri_scheme_request_get_path(request); raw.starts_with(kExchangePrefix)) {
+    static_cast<AppShell*>(self)->exchange_.serve(request, raw);
     return;
   }
   char* decoded = g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr);

@@ -20,35 +20,11 @@ OwnedValue property(JSCValue* object, const char* name) {
   return OwnedValue(jsc_value_object_get_property(object, name), &g_object_unref);
 }
 
-bool is_plain_object(JSCValue* v) {
-  return jsc_value_is_object(v) && !jsc_value_is_array(v) && !jsc_value_is_typed_array(v) &&
-         !jsc_value_is_array_buffer(v) && !jsc_value_is_function(v);
-}
+bool is_plain_object(JSCValue* v) { return jsc_value_is_object(v) && !jsc_value_is_array(v) && !jsc_value_is_function(v); }
 
-bool is_byte_array(JSCValue* v) {
-  if (!jsc_value_is_typed_array(v)) return false;
-  auto type = jsc_value_typed_array_get_type(v);
-  return type == JSC_TYPED_ARRAY_UINT8 || type == JSC_TYPED_ARRAY_UINT8_CLAMPED;
-}
+bool is_absent(JSCValue* v) { return jsc_value_is_undefined(v) || jsc_value_is_null(v); }
 
-// The typed array's own memory, kept alive until the command lets go. JavaScript values belong to the
-// main loop's thread, so the last reference is always dropped there.
-core::ByteArray bytes_of(JSCValue* array) {
-  gsize length = 0;
-  auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(array, &length));
-  g_object_ref(array);
-  std::shared_ptr<const void> owner(array, [](const void* v) {
-    g_idle_add(
-        [](gpointer value) -> gboolean {
-          g_object_unref(value);
-          return G_SOURCE_REMOVE;
-        },
-        const_cast<void*>(v));
-  });
-  return core::ByteArray{std::span(data, length), std::move(owner)};
-}
-
-// The value as JSON text; an empty result for values JSON leaves out (undefined, functions).
+// The value as JSON text; "{}" for values JSON leaves out (undefined, functions).
 std::expected<std::string, std::string> json_text(JSCValue* v) {
   JSCContext* context = jsc_value_get_context(v);
   OwnedText text(jsc_value_to_json(v, 0));
@@ -57,12 +33,12 @@ std::expected<std::string, std::string> json_text(JSCValue* v) {
     jsc_context_clear_exception(context);
     return std::unexpected("invalid message: " + message);
   }
-  return text ? std::string(text.get()) : std::string();
+  return text ? std::string(text.get()) : std::string("{}");
 }
 
 }  // namespace
 
-std::expected<PageMessage, std::string> read_page_message(JSCValue* message) {
+std::expected<PageMessage, std::string> read_page_message(JSCValue* message, const TakeUpload& take_upload) {
   if (!is_plain_object(message)) return std::unexpected(std::string(kShapeError));
   PageMessage out;
   auto cmd = property(message, "cmd");
@@ -70,36 +46,23 @@ std::expected<PageMessage, std::string> read_page_message(JSCValue* message) {
   out.cmd = OwnedText(jsc_value_to_string(cmd.get())).get();
 
   auto args = property(message, "args");
-  std::string text;
-  if (jsc_value_is_undefined(args.get()) || jsc_value_is_null(args.get())) {
-    text = "{}";
-  } else if (!is_plain_object(args.get())) {
-    auto whole = json_text(args.get());
-    if (!whole) return std::unexpected(whole.error());
-    text = whole->empty() ? "{}" : std::move(*whole);
-  } else {
-    // Member by member, so that a typed array is never written out as JSON.
-    text = "{";
-    std::unique_ptr<char*, decltype(&g_strfreev)> names(jsc_value_object_enumerate_properties(args.get()), &g_strfreev);
-    for (char** name = names.get(); name && *name; ++name) {
-      auto member = property(args.get(), *name);
-      if (is_byte_array(member.get())) {
-        out.bytes[*name] = bytes_of(member.get());
-        continue;
-      }
-      auto value = json_text(member.get());
-      if (!value) return std::unexpected(value.error());
-      if (value->empty()) continue;
-      if (text.size() > 1) text += ',';
-      text += core::dump_compact(json(std::string(*name)));
-      text += ':';
-      text += *value;
-    }
-    text += '}';
-  }
-  auto parsed = core::parse_json_strict(text);
+  auto text = is_absent(args.get()) ? std::string("{}") : json_text(args.get());
+  if (!text) return std::unexpected(text.error());
+  auto parsed = core::parse_json_strict(*text);
   if (!parsed) return std::unexpected("invalid message: " + parsed.error());
   out.args = std::move(*parsed);
+
+  auto bytes = property(message, "bytes");
+  if (is_absent(bytes.get())) return out;
+  if (!is_plain_object(bytes.get())) return std::unexpected(std::string(kShapeError));
+  std::unique_ptr<char*, decltype(&g_strfreev)> names(jsc_value_object_enumerate_properties(bytes.get()), &g_strfreev);
+  for (char** name = names.get(); name && *name; ++name) {
+    auto id = property(bytes.get(), *name);
+    std::optional<core::ByteArray> upload;
+    if (jsc_value_is_string(id.get())) upload = take_upload(OwnedText(jsc_value_to_string(id.get())).get());
+    if (!upload) return std::unexpected("invalid message: no uploaded bytes for `" + std::string(*name) + "`");
+    out.bytes[*name] = std::move(*upload);
+  }
   return out;
 }
 
