@@ -1,8 +1,9 @@
-// 20 MiB from the page to disk through the real message channel, as an export writes its file:
-// the page holds the bytes in a Uint8Array and calls write_binary_file. Run from e2e/ (its
+// 20 MiB from the page to disk through the real channel, as an export writes its file: the page
+// holds the bytes in a Uint8Array and calls write_binary_file the way its transport does (the bytes
+// uploaded through the page's scheme, then the command message naming them). Run from e2e/ (its
 // node_modules provide tsx and WebdriverIO) under a display, by bench-bytes.sh.
 //
-//   time    inside the page, from the call to its answer (the file is written and closed);
+//   time    inside the page, from the start of the call to its answer (the file written and closed);
 //   memory  how far the host process's peak resident memory rose above what it used before the
 //           call (the kernel's high-water mark is reset first); the web process's rise is shown too.
 //
@@ -56,10 +57,15 @@ try {
     const ms = await app.browser.executeAsync((path: string, done: (r: number | string) => void) => {
       const data = (window as any).__exportBytes as Uint8Array;
       const start = performance.now();
-      (window as any).webkit.messageHandlers.velmar.postMessage({ cmd: "write_binary_file", args: { path, data } }).then(
-        () => done(performance.now() - start),
-        (e: any) => done(String(e?.message ?? e)),
-      );
+      fetch("/.host/upload", { method: "POST", body: data })
+        .then((r) => r.text())
+        .then((id) =>
+          (window as any).webkit.messageHandlers.velmar.postMessage({ cmd: "write_binary_file", args: { path }, bytes: { data: id } }),
+        )
+        .then(
+          () => done(performance.now() - start),
+          (e: any) => done(String(e?.message ?? e)),
+        );
     }, target);
     if (typeof ms !== "number") throw new Error(`write_binary_file failed: ${ms}`);
     if (statSync(target).size !== SIZE) throw new Error("the file does not hold the bytes sent");
@@ -87,7 +93,7 @@ try {
   const timeOk = ms <= TIME_TARGET_MS;
   const memoryOk = rise <= MEMORY_TARGET * SIZE;
   failed = !timeOk || !memoryOk;
-  console.log(`page -> disk, 20 MiB through the message channel (median of ${ROUNDS}): ${ms.toFixed(0)} ms`);
+  console.log(`page -> disk, 20 MiB through the page's channel (median of ${ROUNDS}): ${ms.toFixed(0)} ms`);
   console.log(`reference: Python writing 20 MiB to a file: ${reference.toFixed(0)} ms; ratio ${(ms / reference).toFixed(1)}`);
   console.log(`target: <= ${TIME_TARGET_MS} ms -> ${timeOk ? "met" : "MISSED"}`);
   console.log(

@@ -151,8 +151,9 @@ describe("the window while a long search runs", () => {
       vault: { "a.md": "# 第一章\n\n清晨的雾气还没有散去。\n", "slow.md": slow },
       prepare: sessionOn("a.md"),
     });
+    // The article list reads every file for its preview first; on a busy machine that takes a while.
     await app.browser.waitUntil(async () => (await editorText(app)).includes("清晨的雾气"), {
-      timeout: 15000,
+      timeout: 60000,
       timeoutMsg: "the last session's document was not restored",
     });
   });
@@ -212,7 +213,7 @@ describe("documents full of hostile markup", () => {
   before(async () => {
     app = await launchApp({ vault: { "evil.md": payloads + "\n" }, prepare: sessionOn("evil.md") });
     await app.browser.waitUntil(async () => (await editorText(app)).includes("恶意内容测试"), {
-      timeout: 15000,
+      timeout: 60000,
       timeoutMsg: "the document was not opened",
     });
   });

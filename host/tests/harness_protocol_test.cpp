@@ -8,6 +8,9 @@ namespace velmar::testing {
 namespace {
 
 std::string deep(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string nested_templates(std::size_t depth) {
+  return R"({"templates":[{"name":"a","format":"word","createdAt":1,"settings":)" + deep(depth) + "}]}";
+}
 
 class HarnessProtocol : public IsolatedHome {};
 
@@ -16,8 +19,7 @@ TEST_F(HarnessProtocol, DeepLinesAreRefusedAndTheHarnessGoesOn) {
   const std::string lines[] = {
       deep(100000),
       R"({"id":1,"cmd":"list_vaults","args":{"x":)" + deep(100000) + "}}",
-      R"({"id":2,"cmd":"mcp_bridge_set_templates","args":{"file":{"templates":[{"name":"a","format":"word","createdAt":1,"settings":)" +
-          deep(100000) + "}]}}}",
+      R"({"id":2,"cmd":"mcp_bridge_set_templates","args":{"file":)" + nested_templates(100000) + "}}",
       R"({"id":3,"cmd":"save_display_settings","args":{"settings":)" + std::string(600, '[') + "}}",
   };
   for (const auto& line : lines) {
@@ -28,6 +30,12 @@ TEST_F(HarnessProtocol, DeepLinesAreRefusedAndTheHarnessGoesOn) {
   }
   EXPECT_EQ(harness.call("list_vaults")["ok"], json::array());
   EXPECT_FALSE(std::filesystem::exists(data_dir() / "export-templates.json"));
+
+  // Files the host reads are held to the same limit.
+  home_->write("data/Velmar/vaults.json", R"({"vaults":[],"display_settings":{"customTheme":)" + deep(100000) + "}}");
+  home_->write("data/Velmar/export-templates.json", nested_templates(100000));
+  EXPECT_EQ(harness.call("list_vaults")["err"], "config parse failed");
+  EXPECT_EQ(harness.call("mcp_bridge_get_templates")["err"], "parse: nesting deeper than 512 levels");
 }
 
 TEST_F(HarnessProtocol, ByteArraysInTheirJsonFormReachTheDisk) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+
 #include "app/catalogue.h"
 #include "app/commands/command_support.h"
 #include "app/commands/openable_url.h"
@@ -65,6 +70,49 @@ TEST(Router, BodyExceptionBecomesRejectionAndAsyncAnswersLater) {
   EXPECT_EQ(router.call("boom", json::object()).error(), "kaput");
   EXPECT_TRUE(router.is_async("slow"));
   EXPECT_EQ(router.call("slow", json::object()).value(), "done");
+}
+
+TEST(Router, SynchronousCommandsRunInArrivalOrderAwayFromTheCaller) {
+  Router router;
+  std::mutex mutex;
+  std::vector<std::string> ran;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::thread::id caller = std::this_thread::get_id();
+  std::set<std::thread::id> threads;
+  auto record = [&](std::string name) {
+    std::lock_guard lock(mutex);
+    ran.push_back(std::move(name));
+    threads.insert(std::this_thread::get_id());
+  };
+  router.add_sync("slow", {}, [&](const Args&) -> CommandResult {
+    released.wait();  // a long walk of a vault
+    record("slow");
+    return json(nullptr);
+  });
+  router.add_sync("quick", {}, [&](const Args&) -> CommandResult {
+    record("quick");
+    return json(nullptr);
+  });
+  std::promise<void> all_answered;
+  int answers = 0;
+  auto reply = [&](CommandResult) {
+    std::lock_guard lock(mutex);
+    if (++answers == 3) all_answered.set_value();
+  };
+  // Each call returns at once, the slow one included: the caller (the window) is never held.
+  router.dispatch("slow", json::object(), reply);
+  router.dispatch("quick", json::object(), reply);
+  router.dispatch("quick", json::object(), reply);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(ran.empty());
+  }
+  release.set_value();
+  all_answered.get_future().wait();
+  EXPECT_EQ(ran, (std::vector<std::string>{"slow", "quick", "quick"}));
+  EXPECT_EQ(threads.size(), 1u);
+  EXPECT_FALSE(threads.contains(caller));
 }
 
 TEST(Catalogue, RegistersEveryCommandWithItsKind) {
