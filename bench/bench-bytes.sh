@@ -48,8 +48,8 @@ awk -v o="$ours" -v r="$reference" -v t="$RATIO_TARGET" 'BEGIN {
   ratio = r / o
   printf "write_binary_file JSON form, 20 MiB (median of runs): harness %d ms\n", o
   printf "reference: Python json module, same request: %d ms; ratio %.1fx faster\n", r, ratio
-  printf "target: >= %dx -> %s\n", t, ratio >= t ? "met" : "MISSED"
-  exit ratio >= t ? 0 : 1
+  printf "target: >= %dx -> %s\n", t, (ratio >= t ? "met" : "MISSED")
+  exit (ratio >= t ? 0 : 1)
 }' || status=1
 
 cd e2e

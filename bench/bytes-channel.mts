@@ -4,6 +4,8 @@
 // node_modules provide tsx and WebdriverIO) under a display, by bench-bytes.sh.
 //
 //   time    inside the page, from the start of the call to its answer (the file written and closed);
+//   cpu     processor time the application's processes (host, web, network) spent on the call: on a
+//           busy machine the wall-clock time is mostly waiting for a turn on a processor;
 //   memory  how far the host process's peak resident memory rose above what it used before the
 //           call (the kernel's high-water mark is reset first); the web process's rise is shown too.
 //
@@ -32,6 +34,15 @@ function children(pid: number): number[] {
     return [];
   }
 }
+/** User and system time of the processes, in milliseconds. */
+function cpuMs(pids: number[]): number {
+  const tick = 1000 / Number(execFileSync("getconf", ["CLK_TCK"]).toString());
+  return pids.reduce((sum, pid) => {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return sum + (Number(fields[11]) + Number(fields[12])) * tick;
+  }, 0);
+}
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
 
 const app = await launchApp();
@@ -39,9 +50,12 @@ let failed = false;
 try {
   const host = app.appPid();
   if (!host) throw new Error("the application is not running");
-  const web = children(host).filter((pid) => readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("WebKitWebProcess"));
+  const helpers = children(host);
+  const web = helpers.filter((pid) => readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("WebKitWebProcess"));
+  const all = [host, ...helpers];
   const target = join(app.dirs.root, "export.bin");
   const times: number[] = [];
+  const cpu: number[] = [];
   const hostRise: number[] = [];
   const webRise: number[] = [];
   for (let round = 0; round < ROUNDS; round++) {
@@ -54,6 +68,7 @@ try {
     const before = { host: kib(host, "VmRSS"), web: web.map((p) => kib(p, "VmRSS")) };
     resetPeak(host);
     web.forEach(resetPeak);
+    const cpuBefore = cpuMs(all);
     const ms = await app.browser.executeAsync((path: string, done: (r: number | string) => void) => {
       const data = (window as any).__exportBytes as Uint8Array;
       const start = performance.now();
@@ -70,6 +85,7 @@ try {
     if (typeof ms !== "number") throw new Error(`write_binary_file failed: ${ms}`);
     if (statSync(target).size !== SIZE) throw new Error("the file does not hold the bytes sent");
     times.push(ms);
+    cpu.push(cpuMs(all) - cpuBefore);
     hostRise.push((kib(host, "VmHWM") - before.host) * 1024);
     webRise.push(web.reduce((sum, p, i) => sum + (kib(p, "VmHWM") - before.web[i]!) * 1024, 0));
     await app.browser.execute(() => delete (window as any).__exportBytes);
@@ -96,6 +112,7 @@ try {
   console.log(`page -> disk, 20 MiB through the page's channel (median of ${ROUNDS}): ${ms.toFixed(0)} ms`);
   console.log(`reference: Python writing 20 MiB to a file: ${reference.toFixed(0)} ms; ratio ${(ms / reference).toFixed(1)}`);
   console.log(`target: <= ${TIME_TARGET_MS} ms -> ${timeOk ? "met" : "MISSED"}`);
+  console.log(`processor time of the application's processes for the call: ${median(cpu).toFixed(0)} ms (load average ${readFileSync("/proc/loadavg", "utf8").split(" ")[0]})`);
   console.log(
     `host peak memory rise: ${(rise / SIZE).toFixed(2)}x the file (${(rise / 1048576).toFixed(0)} MiB); ` +
       `web process: ${(median(webRise) / SIZE).toFixed(2)}x`,
