@@ -56,6 +56,7 @@ try {
   const target = join(app.dirs.root, "export.bin");
   const times: number[] = [];
   const cpu: number[] = [];
+  const hostCpu: number[] = [];
   const hostRise: number[] = [];
   const webRise: number[] = [];
   for (let round = 0; round < ROUNDS; round++) {
@@ -69,6 +70,7 @@ try {
     resetPeak(host);
     web.forEach(resetPeak);
     const cpuBefore = cpuMs(all);
+    const hostCpuBefore = cpuMs([host]);
     const ms = await app.browser.executeAsync((path: string, done: (r: number | string) => void) => {
       const data = (window as any).__exportBytes as Uint8Array;
       const start = performance.now();
@@ -86,6 +88,7 @@ try {
     if (statSync(target).size !== SIZE) throw new Error("the file does not hold the bytes sent");
     times.push(ms);
     cpu.push(cpuMs(all) - cpuBefore);
+    hostCpu.push(cpuMs([host]) - hostCpuBefore);
     hostRise.push((kib(host, "VmHWM") - before.host) * 1024);
     webRise.push(web.reduce((sum, p, i) => sum + (kib(p, "VmHWM") - before.web[i]!) * 1024, 0));
     await app.browser.execute(() => delete (window as any).__exportBytes);
@@ -112,7 +115,10 @@ try {
   console.log(`page -> disk, 20 MiB through the page's channel (median of ${ROUNDS}): ${ms.toFixed(0)} ms`);
   console.log(`reference: Python writing 20 MiB to a file: ${reference.toFixed(0)} ms; ratio ${(ms / reference).toFixed(1)}`);
   console.log(`target: <= ${TIME_TARGET_MS} ms -> ${timeOk ? "met" : "MISSED"}`);
-  console.log(`processor time of the application's processes for the call: ${median(cpu).toFixed(0)} ms (load average ${readFileSync("/proc/loadavg", "utf8").split(" ")[0]})`);
+  console.log(
+    `processor time of the application's processes for the call: ${median(cpu).toFixed(0)} ms, ` +
+      `of which the host ${median(hostCpu).toFixed(0)} ms (load average ${readFileSync("/proc/loadavg", "utf8").split(" ")[0]})`,
+  );
   console.log(
     `host peak memory rise: ${(rise / SIZE).toFixed(2)}x the file (${(rise / 1048576).toFixed(0)} MiB); ` +
       `web process: ${(median(webRise) / SIZE).toFixed(2)}x`,

@@ -3,30 +3,15 @@
 // a window that keeps working while a long search runs, and documents full of hostile markup.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { App, launchApp, type AppDirs } from "../lib/app.ts";
+import { App, launchApp, withSession } from "../lib/app.ts";
 
 const SHOTS = process.env.VELMAR_SHOTS ?? join(tmpdir(), "velmar-shots");
 mkdirSync(SHOTS, { recursive: true });
 
 type Settled = { ok: unknown } | { err: string };
-
-/** A registered vault whose last session is `file`, so the page opens it at boot. */
-function sessionOn(file: string) {
-  return (dirs: AppDirs) => {
-    const data = join(dirs.dataHome, "Velmar");
-    mkdirSync(data, { recursive: true });
-    writeFileSync(
-      join(data, "vaults.json"),
-      JSON.stringify({
-        vaults: [{ name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null }],
-        last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, file) },
-      }),
-    );
-  };
-}
 
 async function editorText(app: App): Promise<string> {
   return app.browser.execute(() => document.querySelector(".editor-panel .ProseMirror")?.textContent ?? "");
@@ -149,7 +134,7 @@ describe("the window while a long search runs", () => {
     const slow = Array.from({ length: 50000 }, line).join("\n");
     app = await launchApp({
       vault: { "a.md": "# 第一章\n\n清晨的雾气还没有散去。\n", "slow.md": slow },
-      prepare: sessionOn("a.md"),
+      prepare: withSession,
     });
     // The article list reads every file for its preview first; on a busy machine that takes a while.
     await app.browser.waitUntil(async () => (await editorText(app)).includes("清晨的雾气"), {
@@ -181,6 +166,8 @@ describe("the window while a long search runs", () => {
       timeoutMsg: "the typed characters did not appear",
     });
     const state = await app.browser.execute(() => (window as any).__search);
+    // The picture is the last frame the page drew; let it draw the typed text first.
+    await app.browser.executeAsync((done: () => void) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
     await app.browser.saveScreenshot(join(SHOTS, "typing-during-search.png"));
     assert.equal(state, "running", "the search had ended before the typing showed: the window waited for it");
     await app.browser.waitUntil(async () => (await app.browser.execute(() => (window as any).__search)) !== "running", {
@@ -211,7 +198,7 @@ describe("documents full of hostile markup", () => {
   ].join("\n\n");
   let app: App;
   before(async () => {
-    app = await launchApp({ vault: { "evil.md": payloads + "\n" }, prepare: sessionOn("evil.md") });
+    app = await launchApp({ vault: { "a.md": payloads + "\n" }, prepare: withSession });
     await app.browser.waitUntil(async () => (await editorText(app)).includes("恶意内容测试"), {
       timeout: 60000,
       timeoutMsg: "the document was not opened",
