@@ -3,19 +3,12 @@
 // a window that keeps working while a long search runs, and documents full of hostile markup.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, readdirSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { App, launchApp, withSession } from "../lib/app.ts";
-
-const SHOTS = process.env.VELMAR_SHOTS ?? join(tmpdir(), "velmar-shots");
-mkdirSync(SHOTS, { recursive: true });
+import { editorText, screenshot } from "../lib/page.ts";
 
 type Settled = { ok: unknown } | { err: string };
-
-async function editorText(app: App): Promise<string> {
-  return app.browser.execute(() => document.querySelector(".editor-panel .ProseMirror")?.textContent ?? "");
-}
 
 /**
  * Sends a command whose byte argument is built in the page as a Uint8Array, the way the page's
@@ -166,9 +159,7 @@ describe("the window while a long search runs", () => {
       timeoutMsg: "the typed characters did not appear",
     });
     const state = await app.browser.execute(() => (window as any).__search);
-    // The picture is the last frame the page drew; let it draw the typed text first.
-    await app.browser.executeAsync((done: () => void) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
-    await app.browser.saveScreenshot(join(SHOTS, "typing-during-search.png"));
+    await screenshot(app, "typing-during-search");
     assert.equal(state, "running", "the search had ended before the typing showed: the window waited for it");
     await app.browser.waitUntil(async () => (await app.browser.execute(() => (window as any).__search)) !== "running", {
       timeout: 300000,
@@ -232,7 +223,7 @@ describe("documents full of hostile markup", () => {
         text: root.textContent ?? "",
       };
     });
-    await app.browser.saveScreenshot(join(SHOTS, "hostile-markup.png"));
+    await screenshot(app, "hostile-markup");
     assert.equal(found.pwned, null);
     assert.equal(found.scripts, 0, "an inline script element reached the page");
     assert.equal(found.active, 0, "active markup reached the editor");
