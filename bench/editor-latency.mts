@@ -9,7 +9,12 @@
 //   keystroke a character typed at the start of a frame (through the browser's own editing, as a
 //             key would) -> the frame that shows it has been painted. Under one frame means the
 //             keystroke reaches the screen in the next frame. Of that, "editor" is the time until
-//             the editor has taken the character and updated its view.
+//             the editor has taken the character and updated its view, and "page work" the part of
+//             it that is the page's own: from the editor starting to read the changed DOM (its
+//             observer taking the mutation records) to the end of its update (state apply with every
+//             plugin, view update), without WebKit's own editing before it.
+//
+// The editor runs with every plugin of the writing surface, the Markdown typing rules included.
 //
 // The reference is WebKit itself: the editor's drawn 1 MB document copied into a bare contenteditable
 // element in the same window (no editor code at all), opened by setting its HTML and typed into the
@@ -21,6 +26,8 @@ import { generateDocument } from "./markdown-corpus.mjs";
 
 const OPEN_TARGET_MS = 1000;
 const KEY_TARGET_MS = 16;
+const PAGE_WORK_TARGET_MS = 2;
+const KEY_RATIO_TARGET = 1.1;
 const OPEN_ROUNDS = 3;
 const KEYSTROKES = 60;
 const KEY_GAP_MS = 100; // a fast typist: ten characters a second
@@ -48,7 +55,8 @@ function withSession(dirs: AppDirs) {
   mkdirSync(data, { recursive: true });
   const vault = { name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null };
   const session = { vaultPath: dirs.vault, filePath: join(dirs.vault, small.name) };
-  writeFileSync(join(data, "vaults.json"), JSON.stringify({ vaults: [vault], last_session: session }));
+  const display_settings = { fontFamily: "default", fontSize: 16, markdownInput: true };
+  writeFileSync(join(data, "vaults.json"), JSON.stringify({ vaults: [vault], last_session: session, display_settings }));
 }
 
 /** Clicks the document in the article list; milliseconds until its last heading has been painted. */
@@ -134,6 +142,8 @@ async function timeBareOpen(app: App, doc: Doc): Promise<number> {
 interface Keystroke {
   total: number;
   editor: number;
+  /** The page's own work on the change; -1 for the bare element, which has none. */
+  page: number;
 }
 
 async function timeTyping(app: App, target: Target = "editor"): Promise<Keystroke[]> {
@@ -170,11 +180,32 @@ async function timeTyping(app: App, target: Target = "editor"): Promise<Keystrok
         channel.port1.onmessage = fn;
         channel.port2.postMessage(null);
       };
+      // The editor's observer takes the mutation records first thing when it reads a change; an
+      // observer made after it is told of the same records right after the editor has finished.
+      let pageStart = -1;
+      let pageEnd = -1;
+      let armed = false;
+      const takeRecords = MutationObserver.prototype.takeRecords;
+      MutationObserver.prototype.takeRecords = function (this: MutationObserver) {
+        if (armed && pageStart < 0) pageStart = performance.now();
+        return takeRecords.call(this);
+      };
+      const after = new MutationObserver(() => {
+        if (armed && pageStart >= 0 && pageEnd < 0) pageEnd = performance.now();
+      });
+      after.observe(editor, { subtree: true, childList: true, characterData: true });
+      const finish = (result: { samples: Keystroke[] } | { error: string }) => {
+        MutationObserver.prototype.takeRecords = takeRecords;
+        after.disconnect();
+        done(result);
+      };
       const type = () => {
         const expected = drawnSize() + 1;
+        pageStart = pageEnd = -1;
+        armed = !bare;
         const start = performance.now();
         if (!document.execCommand("insertText", false, chars[samples.length % chars.length])) {
-          return done({ error: "the editor did not accept typed text" });
+          return finish({ error: "the editor did not accept typed text" });
         }
         // The editor reads the change in the mutation observer's microtask, queued before this one.
         let editorMs = -1;
@@ -183,12 +214,15 @@ async function timeTyping(app: App, target: Target = "editor"): Promise<Keystrok
         });
         const settled = () => {
           if (drawnSize() < expected) {
-            if (performance.now() - start > 5000) return done({ error: "a typed character never reached the editor" });
+            if (performance.now() - start > 5000) return finish({ error: "a typed character never reached the editor" });
             return requestAnimationFrame(() => afterPaint(settled));
           }
+          armed = false;
           const total = performance.now() - start;
-          samples.push({ total, editor: editorMs < 0 ? total : editorMs });
-          if (samples.length === count) done({ samples });
+          const page = bare ? -1 : pageEnd - pageStart;
+          if (!bare && (pageStart < 0 || pageEnd < 0)) return finish({ error: "the editor's reading of the change was not seen" });
+          samples.push({ total, editor: editorMs < 0 ? total : editorMs, page });
+          if (samples.length === count) finish({ samples });
           else setTimeout(() => requestAnimationFrame(type), gap);
         };
         afterPaint(settled);
@@ -249,7 +283,8 @@ try {
   console.log(`  from the ${kb(big)} document to a small one: median ${ms(median(opens.leave))} (runs ${runs(opens.leave)} ms)`);
   const figures = (keys: Keystroke[]) => {
     const total = keys.map((k) => k.total);
-    return `median ${ms(median(total))} p95 ${ms(quantile(total, 0.95))} max ${ms(Math.max(...total))}, editor median ${ms(median(keys.map((k) => k.editor)))}`;
+    const page = keys[0]!.page < 0 ? "" : `, page work median ${ms(median(keys.map((k) => k.page)))}`;
+    return `median ${ms(median(total))} p95 ${ms(quantile(total, 0.95))} max ${ms(Math.max(...total))}, editor median ${ms(median(keys.map((k) => k.editor)))}${page}`;
   };
   const keyBig = median(keysBig.map((k) => k.total));
   console.log(
@@ -258,7 +293,16 @@ try {
   console.log(`  ${kb(big)}: ${figures(keysBig)}`);
   console.log(`  ${kb(small)}: ${figures(keysSmall)}`);
   console.log(`  WebKit alone, bare contenteditable with the same ${kb(big)}: ${figures(keysBare)}`);
-  console.log(`  ratio to WebKit alone: open ${(openBig / median(bareOpens)).toFixed(2)}, keystroke ${(keyBig / median(keysBare.map((k) => k.total))).toFixed(2)}`);
+  const keyRatio = keyBig / median(keysBare.map((k) => k.total));
+  console.log(`  ratio to WebKit alone: open ${(openBig / median(bareOpens)).toFixed(2)}`);
+  console.log(
+    `keystroke to painted frame, ${kb(big)}, ratio to WebKit alone: ${keyRatio.toFixed(2)}  (target <= ${KEY_RATIO_TARGET}) ${verdict(keyRatio <= KEY_RATIO_TARGET)}`,
+  );
+  const pageBig = median(keysBig.map((k) => k.page));
+  console.log(
+    `page work per keystroke (state apply + view update, all plugins), ${kb(big)}: median ${ms(pageBig)}, p95 ${ms(quantile(keysBig.map((k) => k.page), 0.95))}` +
+      `; ${kb(small)}: median ${ms(median(keysSmall.map((k) => k.page)))}  (target median <= ${PAGE_WORK_TARGET_MS} ms) ${verdict(pageBig <= PAGE_WORK_TARGET_MS)}`,
+  );
 } finally {
   await app.close();
 }
