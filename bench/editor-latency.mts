@@ -19,9 +19,9 @@
 // The reference is WebKit itself: the editor's drawn 1 MB document copied into a bare contenteditable
 // element in the same window (no editor code at all), opened by setting its HTML and typed into the
 // same way. It is the floor any editor on this engine and machine starts from.
-import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { launchApp, type App, type AppDirs } from "../e2e/lib/app.ts";
+import { writeSession } from "../e2e/lib/config.ts";
 import { generateDocument } from "./markdown-corpus.mjs";
 
 const OPEN_TARGET_MS = 1000;
@@ -49,15 +49,8 @@ const small = makeDoc("small.md", 1024);
 // Another small document, told apart by its last heading.
 const other = makeDoc("other.md", 1024, "\n\n## 另一篇\n");
 
-/** A registered vault whose last session is the small document, so the page shows the vault at boot. */
-function withSession(dirs: AppDirs) {
-  const data = join(dirs.dataHome, "Velmar");
-  mkdirSync(data, { recursive: true });
-  const vault = { name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null };
-  const session = { vaultPath: dirs.vault, filePath: join(dirs.vault, small.name) };
-  const display_settings = { fontFamily: "default", fontSize: 16, markdownInput: true };
-  writeFileSync(join(data, "vaults.json"), JSON.stringify({ vaults: [vault], last_session: session, display_settings }));
-}
+/** A registered vault whose last session is the small document, with the Markdown typing rules on. */
+const withSession = (dirs: AppDirs) => writeSession(dirs, small.name, { markdownInput: true });
 
 /** Clicks the document in the article list; milliseconds until its last heading has been painted. */
 async function timeOpen(app: App, doc: Doc): Promise<number> {

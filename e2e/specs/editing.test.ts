@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { App, launchApp, type AppDirs } from "../lib/app.ts";
+import { writeSession } from "../lib/config.ts";
 
 const SHOTS = process.env.VELMAR_SHOTS ?? "/tmp/velmar-shots";
 const EDITOR = ".editor-panel .ProseMirror";
@@ -40,19 +41,10 @@ const files: Record<string, string> = {
   ].join("\n"),
 };
 
-/** A registered vault whose last session is `first`; `settings` become the display settings. */
+/** The vault opened at `first` with the given display settings, and a stand-in web browser. */
 function prepared(first: string, settings: Record<string, unknown> = {}) {
   return (dirs: AppDirs) => {
-    const data = join(dirs.dataHome, "Velmar");
-    mkdirSync(data, { recursive: true });
-    writeFileSync(
-      join(data, "vaults.json"),
-      JSON.stringify({
-        vaults: [{ name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null }],
-        last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, first) },
-        display_settings: { fontFamily: "default", fontSize: 16, ...settings },
-      }),
-    );
+    writeSession(dirs, first, settings);
     // A stand-in web browser: the desktop's default handler for web addresses records what it was given.
     const apps = join(dirs.dataHome, "applications");
     mkdirSync(apps, { recursive: true });
