@@ -3,7 +3,7 @@
 // an input method's composition, and checks them again when the composition ends.
 import { Fragment, type MarkType, type Node } from "prosemirror-model";
 import { InputRule, inputRules, textblockTypeInputRule, wrappingInputRule } from "prosemirror-inputrules";
-import { TextSelection, type Plugin } from "prosemirror-state";
+import { TextSelection, type EditorState, type Plugin, type Transaction } from "prosemirror-state";
 import { documentSchema } from "./schema";
 
 const { nodes, marks } = documentSchema;
@@ -34,6 +34,19 @@ const horizontalRuleRule = new InputRule(/^(?:---|\*\*\*|___)$/, (state, _match,
   return tr.setSelection(TextSelection.create(tr.doc, $start.before() + 2));
 });
 
+type Handler = (state: EditorState, match: RegExpMatchArray, start: number, end: number, text: string) => Transaction | null;
+
+/**
+ * A footnote definition is plain text tied to its references: typing a marker there must not turn
+ * it into a heading or wrap it in a quote, which would part the text from its footnote.
+ */
+function outsideFootnotes(rule: InputRule): InputRule {
+  const handler = (rule as unknown as { handler: Handler }).handler;
+  return new InputRule((rule as unknown as { match: RegExp }).match, (state, match, start, end, text) =>
+    state.doc.resolve(start).parent.type === nodes.footnote_def ? null : handler(state, match, start, end, text),
+  );
+}
+
 export const blockRules: InputRule[] = [
   textblockTypeInputRule(/^(#{1,6})\s$/, nodes.heading, (match) => ({ level: match[1].length })),
   wrappingInputRule(/^\s*[-*]\s$/, nodes.bullet_list),
@@ -46,7 +59,7 @@ export const blockRules: InputRule[] = [
   wrappingInputRule(/^\s*>\s$/, nodes.blockquote),
   codeBlockRule,
   horizontalRuleRule,
-];
+].map(outsideFootnotes);
 
 const escape = (text: string) => text.replace(/[*~`_]/g, (c) => `\\${c}`);
 
@@ -65,6 +78,8 @@ function markRule(delimiter: string, mark: MarkType, guard = ""): InputRule {
   return new InputRule(
     pattern,
     (state, match, start, end) => {
+      // Where the mark may not stand (a footnote definition) the delimiters stay as typed.
+      if (!state.doc.resolve(start).parent.type.allowsMarkType(mark)) return null;
       const innerFrom = start + delimiter.length;
       const innerTo = innerFrom + match[1].length;
       // The closing delimiter's last character is the one being typed and is not in the document.

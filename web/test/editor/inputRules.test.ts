@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
 import type { Node } from "prosemirror-model";
 import { documentSchema } from "../../editor";
-import { blockquote, code, doc, h, hr, img, li, marked, ol, p, ul, withCursor, showCursor, table, tr, td } from "./helpers";
+import { blockquote, code, def, doc, h, hr, img, li, marked, ol, p, ref, ul, withCursor, showCursor, table, tr, td } from "./helpers";
 import { fakeView, typeText } from "./keys";
 
 const on = { markdownInput: true };
@@ -44,6 +44,12 @@ describe("block rules at the start of a block", () => {
     ["--- with text after the cursor stays text", doc(p("|后")), "---", doc(p("---|后"))],
     ["--- in a table cell becomes a rule there", doc(table(tr(td(null, p("|"))))), "---", doc(table(tr(td(null, hr(), p("|")))))],
     ["nothing fires in a code block", doc(code("", "|")), "# a", doc(code("", "# a|"))],
+    ...["# ", "> ", "- ", "1. ", "```", "---", "**粗**"].map((text): [string, Node, string, Node] => [
+      `${text} stays as typed in a footnote definition`,
+      doc(p("x", ref("1")), def("1", "|")),
+      text,
+      doc(p("x", ref("1")), def("1", `${text}|`)),
+    ]),
   ])("%s", (_name, before, text, after) => {
     expect(typed(before, text).toJSON()).toEqual(after.toJSON());
   });
