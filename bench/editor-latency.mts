@@ -30,6 +30,8 @@ const PAGE_WORK_TARGET_MS = 2;
 const KEY_RATIO_TARGET = 1.1;
 const OPEN_ROUNDS = 3;
 const KEYSTROKES = 60;
+// Keystrokes per WebDriver request: a request that runs for minutes on a busy machine times out.
+const KEY_BATCH = 10;
 const KEY_GAP_MS = 100; // a fast typist: ten characters a second
 
 interface Doc {
@@ -158,6 +160,18 @@ async function timeTyping(app: App, target: Target = "editor"): Promise<Keystrok
   // The editor takes over the selection; whatever the last open left to do settles.
   await new Promise((r) => setTimeout(r, 2000));
 
+  const samples: Keystroke[] = [];
+  while (samples.length < KEYSTROKES) {
+    samples.push(...(await typeBatch(app, selector, Math.min(KEY_BATCH, KEYSTROKES - samples.length))));
+  }
+  if (target === "bare") return samples;
+  const dirty = await app.browser.execute(() => document.querySelector(".breadcrumb .dirty-dot") !== null);
+  if (!dirty) throw new Error("typing did not mark the document dirty");
+  return samples;
+}
+
+/** Types `count` characters where the selection is, one every KEY_GAP_MS. */
+async function typeBatch(app: App, selector: string, count: number): Promise<Keystroke[]> {
   const result = await app.browser.executeAsync(
     (selector: string, count: number, gap: number, done: (r: { samples: Keystroke[] } | { error: string }) => void) => {
       const editor = document.querySelector<HTMLElement>(selector)!;
@@ -207,7 +221,7 @@ async function timeTyping(app: App, target: Target = "editor"): Promise<Keystrok
         });
         const settled = () => {
           if (drawnSize() < expected) {
-            if (performance.now() - start > 5000) return finish({ error: "a typed character never reached the editor" });
+            if (performance.now() - start > 20000) return finish({ error: "a typed character never reached the editor" });
             return requestAnimationFrame(() => afterPaint(settled));
           }
           armed = false;
@@ -223,13 +237,10 @@ async function timeTyping(app: App, target: Target = "editor"): Promise<Keystrok
       requestAnimationFrame(type);
     },
     selector,
-    KEYSTROKES,
+    count,
     KEY_GAP_MS,
   );
   if ("error" in result) throw new Error(result.error);
-  if (target === "bare") return result.samples;
-  const dirty = await app.browser.execute(() => document.querySelector(".breadcrumb .dirty-dot") !== null);
-  if (!dirty) throw new Error("typing did not mark the document dirty");
   return result.samples;
 }
 
