@@ -188,6 +188,27 @@ describe("picture addresses pasted as text", () => {
   });
 });
 
+describe("pasted HTML", () => {
+  test("only ever becomes the document's own nodes: no script, handler or script link reaches the page", () => {
+    const { view, place } = mount(doc(p("|")));
+    view.pasteHTML(
+      '<p>甲<script>window.pwned = 1</script><img src="x.png" onerror="window.pwned = 2">' +
+        '<a href="javascript:window.pwned = 3" onclick="window.pwned = 4">乙</a>' +
+        '<span style="color: red" onmouseover="window.pwned = 5">丙</span></p>',
+    );
+    expect(place.querySelectorAll("script, [onerror], [onclick], [onmouseover]")).toHaveLength(0);
+    expect(place.querySelector("a")!.getAttribute("href")).toBe("#");
+    expect(view.state.doc.textContent).toBe("甲乙丙");
+    expect((window as unknown as { pwned?: number }).pwned).toBeUndefined();
+  });
+
+  test("Markdown pasted as text stays text", () => {
+    const { view } = mount(doc(p("|")));
+    view.pasteText("# 标题\n\n**粗**");
+    expect(view.state.doc.toJSON()).toEqual(doc(p("# 标题"), p("**粗**")).toJSON());
+  });
+});
+
 describe("placeholder", () => {
   test.each<[string, Node, boolean]>([
     ["an empty document shows it", doc(p("|")), true],
