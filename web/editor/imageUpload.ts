@@ -44,10 +44,26 @@ function placeImage(tr: Transaction, pos: number, image: Node): Transaction {
   return tr.insert(at, nodes.paragraph.create(null, image));
 }
 
+// Editors showing a state with this plugin. An upload outlives the view it started in when the
+// editor is rebuilt (after a window move, or when its plugins change); it finishes in whichever
+// live view now holds its placeholder.
+const liveViews = new Set<EditorView>();
+
 function placeholderAt(view: EditorView, id: object): number | null {
   const set = imageUploadKey.getState(view.state);
   const found = set?.find(undefined, undefined, (spec) => spec.id === id)[0];
   return found ? found.from : null;
+}
+
+function finishUpload(id: object, src: string | null): void {
+  for (const view of liveViews) {
+    const at = placeholderAt(view, id);
+    if (at === null) continue;
+    const tr = view.state.tr.setMeta(imageUploadKey, { remove: id } satisfies UploadMeta);
+    view.dispatch(src === null ? tr : placeImage(tr, at, nodes.image.create({ src })));
+    return;
+  }
+  // No placeholder left: its text was deleted, or another document was loaded meanwhile.
 }
 
 async function uploadFiles(view: EditorView, files: File[], pos: number, uploader: ImageUploader): Promise<void> {
@@ -62,11 +78,7 @@ async function uploadFiles(view: EditorView, files: File[], pos: number, uploade
     } catch (err) {
       uploader.failed(file.name, err);
     }
-    // The placeholder is gone when its text was deleted or another document was loaded meanwhile.
-    const at = view.isDestroyed ? null : placeholderAt(view, uploads[i].id);
-    if (at === null) continue;
-    const tr = view.state.tr.setMeta(imageUploadKey, { remove: uploads[i].id } satisfies UploadMeta);
-    view.dispatch(src === null ? tr : placeImage(tr, at, nodes.image.create({ src })));
+    finishUpload(uploads[i].id, src);
   }
 }
 
@@ -107,6 +119,10 @@ export function imageUploadPlugin(uploader: ImageUploader): Plugin<DecorationSet
         }
         return next;
       },
+    },
+    view(view) {
+      liveViews.add(view);
+      return { destroy: () => liveViews.delete(view) };
     },
     props: {
       decorations: (state) => imageUploadKey.getState(state),

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, test, vi } from "vitest";
 import { Slice, type Node } from "prosemirror-model";
 import { CellSelection } from "prosemirror-tables";
 import type { EditorView } from "prosemirror-view";
-import { mountEditor, type ImageUploader } from "../../editor";
+import { mountEditor, reconfigureEditorState, type ImageUploader } from "../../editor";
 import { isImageAddress } from "../../editor/imageUpload";
 import { parseFencedBlock } from "../../editor/paste";
 import { code, doc, img, p, showCursor, table, td, tr, withCursor } from "./helpers";
@@ -149,6 +149,26 @@ describe("pictures pasted", () => {
     images.saves[0].done.resolve(".images/a.png");
     await flush();
     expect(view.state.doc.toJSON()).toEqual(doc(p("另一段")).toJSON());
+  });
+
+  test("an upload finishes in the editor rebuilt meanwhile, with other plugins or as a new view", async () => {
+    const { view, images, place } = mount(doc(p("前|后")));
+    paste(view, { files: [png("a.png"), png("b.png")] });
+    await flush();
+    view.updateState(reconfigureEditorState(view.state, { images, markdownInput: true }));
+    images.saves[0].done.resolve(".images/a.png");
+    await flush();
+    const state = view.state;
+    view.destroy();
+    const rebuilt = mountEditor(place, state, { resolveImageSrc: (src) => src });
+    try {
+      images.saves[1].done.resolve(".images/b.png");
+      await flush();
+      expect(rebuilt.state.doc.toJSON()).toEqual(doc(p("前", img({ src: ".images/a.png" }), img({ src: ".images/b.png" }), "后")).toJSON());
+      expect(place.querySelectorAll(".pm-image-uploading")).toHaveLength(0);
+    } finally {
+      rebuilt.destroy();
+    }
   });
 
   test("a picture pasted into code goes below the block", async () => {
