@@ -20,8 +20,7 @@
 // element in the same window (no editor code at all), opened by setting its HTML and typed into the
 // same way. It is the floor any editor on this engine and machine starts from.
 import { join } from "node:path";
-import { launchApp, type App, type AppDirs } from "../e2e/lib/app.ts";
-import { writeSession } from "../e2e/lib/config.ts";
+import { launchApp, withSession, type App, type AppDirs } from "../e2e/lib/app.ts";
 import { generateDocument } from "./markdown-corpus.mjs";
 
 const OPEN_TARGET_MS = 1000;
@@ -52,7 +51,7 @@ const small = makeDoc("small.md", 1024);
 const other = makeDoc("other.md", 1024, "\n\n## 另一篇\n");
 
 /** A registered vault whose last session is the small document, with the Markdown typing rules on. */
-const withSession = (dirs: AppDirs) => writeSession(dirs, small.name, { markdownInput: true });
+const prepare = (dirs: AppDirs) => withSession(dirs, small.name, { markdownInput: true });
 
 /** Clicks the document in the article list; milliseconds until its last heading has been painted. */
 async function timeOpen(app: App, doc: Doc): Promise<number> {
@@ -253,7 +252,7 @@ const ms = (v: number) => `${v.toFixed(1)} ms`;
 const verdict = (met: boolean) => (met ? "met" : "MISSED");
 
 const vault = Object.fromEntries([big, small, other].map((doc) => [doc.name, doc.text]));
-const app = await launchApp({ vault, prepare: withSession });
+const app = await launchApp({ vault, prepare });
 try {
   await app.browser.setTimeout({ script: 300_000 });
   await app.browser.waitUntil(

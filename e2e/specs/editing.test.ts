@@ -4,8 +4,7 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { App, launchApp, type AppDirs } from "../lib/app.ts";
-import { writeSession } from "../lib/config.ts";
+import { App, launchApp, withSession, type AppDirs } from "../lib/app.ts";
 
 const SHOTS = process.env.VELMAR_SHOTS ?? "/tmp/velmar-shots";
 const EDITOR = ".editor-panel .ProseMirror";
@@ -44,7 +43,7 @@ const files: Record<string, string> = {
 /** The vault opened at `first` with the given display settings, and a stand-in web browser. */
 function prepared(first: string, settings: Record<string, unknown> = {}) {
   return (dirs: AppDirs) => {
-    writeSession(dirs, first, settings);
+    withSession(dirs, first, settings);
     // A stand-in web browser: the desktop's default handler for web addresses records what it was given.
     const apps = join(dirs.dataHome, "applications");
     mkdirSync(apps, { recursive: true });
