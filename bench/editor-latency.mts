@@ -160,19 +160,24 @@ async function timeTyping(app: App, target: Target = "editor"): Promise<Keystrok
   await new Promise((r) => setTimeout(r, 2000));
 
   const samples: Keystroke[] = [];
+  let dirty = false;
   while (samples.length < KEYSTROKES) {
-    samples.push(...(await typeBatch(app, selector, Math.min(KEY_BATCH, KEYSTROKES - samples.length))));
+    const batch = await typeBatch(app, selector, Math.min(KEY_BATCH, KEYSTROKES - samples.length));
+    samples.push(...batch.samples);
+    dirty ||= batch.dirty;
   }
-  if (target === "bare") return samples;
-  const dirty = await app.browser.execute(() => document.querySelector(".breadcrumb .dirty-dot") !== null);
-  if (!dirty) throw new Error("typing did not mark the document dirty");
+  if (target === "editor" && !dirty) throw new Error("typing did not mark the document dirty");
   return samples;
 }
 
-/** Types `count` characters where the selection is, one every KEY_GAP_MS. */
-async function typeBatch(app: App, selector: string, count: number): Promise<Keystroke[]> {
+/**
+ * Types `count` characters where the selection is, one every KEY_GAP_MS. `dirty`: the page showed the
+ * document as changed once the last of them was painted (between batches an autosave may clean it).
+ */
+async function typeBatch(app: App, selector: string, count: number): Promise<{ samples: Keystroke[]; dirty: boolean }> {
+  type Result = { samples: Keystroke[]; dirty: boolean } | { error: string };
   const result = await app.browser.executeAsync(
-    (selector: string, count: number, gap: number, done: (r: { samples: Keystroke[] } | { error: string }) => void) => {
+    (selector: string, count: number, gap: number, done: (r: Result) => void) => {
       const editor = document.querySelector<HTMLElement>(selector)!;
       // The document the view has drawn; it grows by one with every character the editor took.
       // The bare element has no editor: its text is the document.
@@ -200,7 +205,7 @@ async function typeBatch(app: App, selector: string, count: number): Promise<Key
         if (armed && pageStart >= 0 && pageEnd < 0) pageEnd = performance.now();
       });
       after.observe(editor, { subtree: true, childList: true, characterData: true });
-      const finish = (result: { samples: Keystroke[] } | { error: string }) => {
+      const finish = (result: Result) => {
         MutationObserver.prototype.takeRecords = takeRecords;
         after.disconnect();
         done(result);
@@ -228,7 +233,7 @@ async function typeBatch(app: App, selector: string, count: number): Promise<Key
           const page = bare ? -1 : pageEnd - pageStart;
           if (!bare && (pageStart < 0 || pageEnd < 0)) return finish({ error: "the editor's reading of the change was not seen" });
           samples.push({ total, editor: editorMs < 0 ? total : editorMs, page });
-          if (samples.length === count) finish({ samples });
+          if (samples.length === count) finish({ samples, dirty: document.querySelector(".breadcrumb .dirty-dot") !== null });
           else setTimeout(() => requestAnimationFrame(type), gap);
         };
         afterPaint(settled);
@@ -240,7 +245,7 @@ async function typeBatch(app: App, selector: string, count: number): Promise<Key
     KEY_GAP_MS,
   );
   if ("error" in result) throw new Error(result.error);
-  return result.samples;
+  return result;
 }
 
 function quantile(values: number[], q: number): number {
