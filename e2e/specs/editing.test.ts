@@ -5,8 +5,8 @@ import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { App, launchApp, withSession, type AppDirs } from "../lib/app.ts";
+import { SHOTS, toastText } from "../lib/page.ts";
 
-const SHOTS = process.env.VELMAR_SHOTS ?? "/tmp/velmar-shots";
 const EDITOR = ".editor-panel .ProseMirror";
 
 const files: Record<string, string> = {
@@ -138,10 +138,6 @@ async function type(app: App, ...keys: string[]): Promise<void> {
 
 const editorHtml = (app: App) => app.browser.execute((s: string) => document.querySelector(s)!.innerHTML, EDITOR);
 
-async function toastText(app: App): Promise<string | null> {
-  return app.browser.execute(() => document.querySelector(".toast")?.textContent ?? null);
-}
-
 /** Sends a paste of generated pictures (and other files) to the editor, as the web view would. */
 async function pasteFiles(app: App, kinds: ("png" | "pdf")[], how: "paste" | "drop" = "paste"): Promise<void> {
   const error = await app.browser.executeAsync(
@@ -258,7 +254,7 @@ describe("editing with the typing rules off (the default)", () => {
       const html = await editorHtml(app);
       await caretAtEnd(app, "p");
       await pasteFiles(app, ["png"]);
-      await app.browser.waitUntil(async () => (await toastText(app)) === "图片「截图1.png」上传失败", { timeout: 5000, timeoutMsg: "no message" });
+      await app.browser.waitUntil(async () => (await toastText(app)).startsWith("上传图片「截图1.png」失败："), { timeout: 5000, timeoutMsg: "no message" });
       await app.browser.waitUntil(async () => (await editorHtml(app)) === html, { timeout: 2000, timeoutMsg: "the paste left something behind" });
     } finally {
       rmSync(blocker);
@@ -354,7 +350,7 @@ describe("editing with the typing rules off (the default)", () => {
       timeoutMsg: "the web address was not handed to the desktop",
     });
     await ctrlClick(1);
-    await app.browser.waitUntil(async () => (await toastText(app)) === "无法打开该链接", { timeout: 5000, timeoutMsg: "no message" });
+    await app.browser.waitUntil(async () => (await toastText(app)).startsWith("打开链接失败："), { timeout: 5000, timeoutMsg: "no message" });
     assert.equal(readFileSync(opened, "utf8"), "https://example.com/docs\n");
   });
 

@@ -14,9 +14,11 @@ import {
 } from "../editor";
 import { AUTO_RECORD_INTERVAL_MS, Debouncer, STATS_DELAY_MS, SaveScheduler, type DocFile } from "./documentLife";
 import { registerEditor } from "./editorRegistry";
+import { reportFailure } from "./failures";
+import { scrollIntoPlace } from "./headingScroll";
 import { convertFileSrc, platform } from "./platform";
-import { isAbsolutePath, parentDir, pathKey } from "./paths";
-import { writeDocument } from "./selfWriteGuard";
+import { baseName, isAbsolutePath, parentDir, pathKey } from "./paths";
+import { LEAVING_ERROR, writeDocument } from "./selfWriteGuard";
 import { keepStrandedText } from "./strandedText";
 import { useDisplayStore } from "./stores/displayStore";
 import { useHistoryStore } from "./stores/historyStore";
@@ -68,6 +70,11 @@ export class PanelController {
   private record: PanelRecord | null = null;
   private file: DocFile | null = null;
   private disposed = false;
+  /** The last save of this document failed; the writer has been told. */
+  private saveFailing = false;
+  /** The keyboard is wanted here once the document being loaded is in. */
+  private wantsFocus = false;
+  private endHeadingScroll: () => void = () => {};
 
   constructor(
     private readonly slot: Slot,
@@ -79,7 +86,11 @@ export class PanelController {
       write: (file, text) => writeDocument(file.vaultRoot, file.path, text),
       serialize: () => serializeMarkdown(this.view.state.doc),
       setDirty: (flag) => usePanelStore.getState().setDirty(flag, this.slot),
-      saved: (file, text) => usePreviewStore.getState().updateFromContent(file.path, text),
+      saved: (file, text) => {
+        this.saveFailing = false;
+        usePreviewStore.getState().updateFromContent(file.path, text);
+      },
+      failed: (file, err) => this.saveFailed(file, err),
       stranded: (file, text) => void keepStrandedText(file, text),
     });
     this.stats = new Debouncer(STATS_DELAY_MS, () => this.publishStats());
@@ -90,6 +101,12 @@ export class PanelController {
       getView: this.getView,
       flush: () => this.scheduler.save(false),
       markdown: () => (this.disposed ? null : serializeMarkdown(this.view.state.doc)),
+      release: () => {
+        // Typed while the file was going: kept in its history rather than written back.
+        const left = this.scheduler.release();
+        if (left) void keepStrandedText(left.file, left.text);
+      },
+      focus: () => this.requestFocus(),
     });
     useSearchStore.getState().registerEditorViewGetter(slot, this.getView);
     this.autoRecord = setInterval(() => {
@@ -102,8 +119,10 @@ export class PanelController {
       const { panels, focusedPanel } = usePanelStore.getState();
       if (focusedPanel !== this.slot) return;
       e.preventDefault();
-      if (!panels[this.slot] || panels[this.slot]!.readonly) return;
-      void this.scheduler.save(true).then((saved) => saved || this.toast(`「${panels[this.slot]!.title}」保存失败`));
+      if (panels[this.slot] && !panels[this.slot]!.readonly) {
+        this.saveFailing = false; // asked for: a failure is told again
+        void this.scheduler.save(true);
+      }
     };
     window.addEventListener("keydown", this.onKeyDown);
   }
@@ -124,10 +143,7 @@ export class PanelController {
           if (!file) return Promise.reject(new Error("no document"));
           return platform.fs.saveImageToVault(file.vaultRoot, name, bytes);
         },
-        failed: (name, error) => {
-          console.error("picture not stored", name, error);
-          this.toast(`图片「${name}」上传失败`);
-        },
+        failed: (name, error) => reportFailure(`上传图片「${name}」`, error),
         ignored: () => this.toast("只能插入图片文件"),
       },
     };
@@ -147,11 +163,7 @@ export class PanelController {
       resolveImageSrc: (src) => this.resolveImageSrc(src),
       dispatch: (view, tr) => this.dispatch(view, tr),
       editable: () => this.scheduler.file !== null,
-      openLink: (href) =>
-        void platform.shell.openUrl(href).catch((error) => {
-          console.error("link not opened", href, error);
-          this.toast("无法打开该链接");
-        }),
+      openLink: (href) => void platform.shell.openUrl(href).catch((error) => reportFailure("打开链接", error)),
       onFocusChange: (focused) => {
         if (focused) usePanelStore.getState().setFocusedPanel(this.slot);
         else if (this.scheduler.dirty) void this.scheduler.save(false);
@@ -191,6 +203,7 @@ export class PanelController {
     this.file = null;
     this.view.setProps({});
     if (!record) {
+      this.wantsFocus = false;
       this.onStatus("empty");
       if (this.focused) this.publishStats();
       return;
@@ -203,6 +216,7 @@ export class PanelController {
     } catch (err) {
       if (token !== this.loadToken || this.disposed) return;
       console.error("read failed", record.path, err);
+      this.wantsFocus = false;
       // The editor was emptied when the load began, so the previous file's text never shows (or
       // saves) under the new path; its outline and counts go too.
       this.onStatus("unreadable");
@@ -211,11 +225,32 @@ export class PanelController {
     }
     if (token !== this.loadToken || this.disposed) return;
     this.file = file;
+    this.saveFailing = false;
     if (!record.readonly) this.scheduler.attach(file);
     this.replaceState(this.newState(text));
     this.onStatus("ready");
+    if (this.wantsFocus) {
+      this.wantsFocus = false;
+      this.view.focus();
+    }
     if (this.focused) this.publishFocus();
     else this.consumeVaultJump();
+  }
+
+  /** Focuses the editor now when the slot's document is in, else as soon as it has loaded. */
+  private requestFocus(): void {
+    const wanted = usePanelStore.getState().panels[this.slot];
+    if (!wanted) return;
+    if (this.file?.path === wanted.path) this.view.focus();
+    else this.wantsFocus = true;
+  }
+
+  /** Tells the writer once per run of failures; autosave tries again with the next change. */
+  private saveFailed(file: DocFile, err: unknown): void {
+    // A file on its way to the trash: what was typed is kept once it has gone.
+    if (err === LEAVING_ERROR || this.saveFailing) return;
+    this.saveFailing = true;
+    reportFailure(`保存「${baseName(file.path)}」`, err);
   }
 
   /** Carries out the find panel's pending jump when it is for this panel's file. */
@@ -285,14 +320,13 @@ export class PanelController {
   private scrollToHeading(pos: number): void {
     const { doc } = this.view.state;
     if (pos < 0 || pos >= doc.content.size) return;
+    // Focus and caret first: placing them once the smooth scroll runs would cut it short.
+    this.view.focus();
     this.view.dispatch(this.view.state.tr.setSelection(TextSelection.near(doc.resolve(Math.min(pos + 1, doc.content.size)))));
+    this.endHeadingScroll();
     const box = this.scrollBox();
     const target = this.view.nodeDOM(pos);
-    if (box && target instanceof HTMLElement) {
-      const top = target.getBoundingClientRect().top - box.getBoundingClientRect().top + box.scrollTop - HEADING_SCROLL_MARGIN;
-      box.scrollTo({ top, behavior: "smooth" });
-    }
-    this.view.focus();
+    if (box && target instanceof HTMLElement) this.endHeadingScroll = scrollIntoPlace(box, target, HEADING_SCROLL_MARGIN);
   }
 
   private reinit(): void {
@@ -317,6 +351,7 @@ export class PanelController {
   }
 
   dispose(): void {
+    this.endHeadingScroll();
     void this.scheduler.save(false);
     this.scheduler.detach();
     this.stats.cancel();

@@ -18,10 +18,10 @@ import { installFakeHost, settle } from "./fakeHost";
 const initialPanels = usePanelStore.getState();
 const controllers: PanelController[] = [];
 
-async function openIn(slot: 0 | 1, path: string): Promise<void> {
+async function openIn(slot: 0 | 1, path: string, scrollBox: HTMLElement | null = null): Promise<void> {
   const place = document.createElement("div");
   document.body.append(place);
-  const controller = new PanelController(slot, place, () => null, () => {});
+  const controller = new PanelController(slot, place, () => scrollBox, () => {});
   controllers.push(controller);
   const record: PanelRecord = { path, title: "a", isDirty: false };
   const panels = [...usePanelStore.getState().panels] as [PanelRecord | null, PanelRecord | null];
@@ -77,6 +77,18 @@ describe("the markdownInput setting in open editors", () => {
     expect(text(1)).toBe("## \\*\\*粗\\*\\*");
   });
 
+  it("switching it keeps the drawn editor and where it was scrolled to", async () => {
+    installFakeHost({ read_file: () => "甲\n\n乙" });
+    const box = document.createElement("div");
+    document.body.append(box);
+    await openIn(0, "/v/a.md", box);
+    const dom = view(0).dom;
+    box.scrollTop = 240;
+    useDisplayStore.getState().setMarkdownInput(true);
+    expect(view(0).dom).toBe(dom);
+    expect(box.scrollTop).toBe(240);
+  });
+
   it("a document opened later follows the setting", async () => {
     useDisplayStore.setState({ markdownInput: true });
     installFakeHost({ read_file: () => "" });
@@ -89,7 +101,7 @@ describe("the markdownInput setting in open editors", () => {
 describe("Ctrl+S", () => {
   it.each([
     { name: "saves a clean document at once", fail: false, toast: null },
-    { name: "says so when the write fails", fail: true, toast: "「a」保存失败" },
+    { name: "says so when the write fails", fail: true, toast: "保存「a.md」失败：write failed" },
   ])("$name", async ({ fail, toast }) => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     const host = installFakeHost({
@@ -124,7 +136,7 @@ describe("pictures and links", () => {
   });
 
   it.each([
-    { name: "a picture that cannot be stored", file: png, toast: "图片「图.png」上传失败" },
+    { name: "a picture that cannot be stored", file: png, toast: "上传图片「图.png」失败：write failed" },
     { name: "a file that is no picture", file: new File(["%PDF"], "a.pdf", { type: "application/pdf" }), toast: "只能插入图片文件" },
   ])("$name changes nothing and says so", async ({ file, toast }) => {
     vi.spyOn(console, "error").mockImplementation(() => {});
@@ -142,7 +154,7 @@ describe("pictures and links", () => {
 
   it.each([
     { name: "opens a link's target through the host", error: null, toast: null },
-    { name: "says so when the host refuses the target", error: "url scheme not allowed", toast: "无法打开该链接" },
+    { name: "says so when the host refuses the target", error: "url scheme not allowed", toast: "打开链接失败：url scheme not allowed" },
   ])("Ctrl-click $name", async ({ error, toast }) => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     const host = installFakeHost({
