@@ -262,15 +262,18 @@ export class App {
 
 export const launchApp = (options?: LaunchOptions) => App.launch(options);
 
-/** Registers the vault as 书架 with `a.md` as its last session, so the page opens that file at boot. */
-export function withSession(dirs: AppDirs): void {
+/**
+ * Registers the vault as 书架 with `file` (default `a.md`) as its last session, so the page opens
+ * that file at boot; `display` becomes the stored display settings.
+ */
+export function withSession(dirs: AppDirs, file = "a.md", display?: Record<string, unknown>): void {
   const data = join(dirs.dataHome, "Velmar");
   mkdirSync(data, { recursive: true });
-  writeFileSync(
-    join(data, "vaults.json"),
-    JSON.stringify({
-      vaults: [{ name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null }],
-      last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, "a.md") },
-    }),
-  );
+  const config: Record<string, unknown> = {
+    vaults: [{ name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null }],
+    last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, file) },
+  };
+  // The host needs the two font fields of a stored record; the rest take their defaults.
+  if (display) config.display_settings = { fontFamily: "default", fontSize: 16, ...display };
+  writeFileSync(join(data, "vaults.json"), JSON.stringify(config));
 }
