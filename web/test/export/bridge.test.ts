@@ -71,7 +71,7 @@ describe("export requests", () => {
 
   it("prints a PDF to the path the vault's exports give it", async () => {
     await handleExportRequest(request({ format: "pdf", vault: "别处", path: "\\b.md" }));
-    expect(host.callsOf("mcp_write_export")).toEqual([{ vaultRoot: OTHER.path, filename: "b.pdf", data: [] }]);
+    expect(host.callsOf("mcp_write_export")).toEqual([{ vaultRoot: OTHER.path, filename: "b.pdf", data: new Uint8Array() }]);
     const [print] = host.callsOf("print_html_to_pdf");
     expect(print.outputPath).toBe("/home/w/other/.exports/b.pdf");
     expect(print.html).toContain("<title>b</title>");
