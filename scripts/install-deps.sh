@@ -10,6 +10,7 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev
   xvfb xauth dbus dbus-x11 webkit2gtk-driver chromium poppler-utils openbox xdotool
   fonts-noto-cjk
+  python3-fonttools python3-brotli
   ripgrep hyperfine wrk fd-find
 )
 
