@@ -4,33 +4,19 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { App, launchApp, repoRoot, type AppDirs } from "../lib/app.ts";
+import { App, launchApp, registerSession, repoRoot, type AppDirs } from "../lib/app.ts";
 
 const screens = join(repoRoot, "e2e/logs/screens");
 mkdirSync(screens, { recursive: true });
 
 const chapter = "# 第一章 雾\n\n清晨的雾气还没有散去，远处的山只剩下一道淡淡的影子。\n\n## 小节\n\n她推开窗，风里有青草的味道。\n";
 
-/** A registered vault whose last session is `a.md`, plus stored display settings when given. */
-function withSession(display?: unknown) {
-  return (dirs: AppDirs) => {
-    const data = join(dirs.dataHome, "Velmar");
-    mkdirSync(data, { recursive: true });
-    writeFileSync(
-      join(data, "vaults.json"),
-      JSON.stringify({
-        vaults: [{ name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null }],
-        last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, "a.md") },
-        display_settings: display ?? null,
-      }),
-    );
-  };
-}
-
+/** The app on `a.md` of a registered vault, with stored display settings when given. */
 async function openDocument(options: { display?: unknown } = {}): Promise<App> {
-  const app = await launchApp({ vault: { "a.md": chapter }, prepare: withSession(options.display) });
+  const prepare = (dirs: AppDirs) => registerSession(dirs, "a.md", { display_settings: options.display ?? null });
+  const app = await launchApp({ vault: { "a.md": chapter }, prepare });
   await app.browser.waitUntil(
     async () => app.browser.execute(() => (document.querySelector(".editor-panel .ProseMirror")?.textContent ?? "").includes("清晨")),
     { timeout: 15000, timeoutMsg: "the document did not open" },
@@ -214,8 +200,9 @@ describe("display settings", () => {
   });
 
   it("loads a font served with the program only when it is chosen", async () => {
-    const before = await app.browser.execute(() => document.querySelectorAll("link[data-font-face]").length);
-    assert.equal(before, 0, "no served face is declared at start");
+    const declared = () => app.browser.execute(() => [...document.querySelectorAll<HTMLLinkElement>("link[data-font-face]")].map((l) => l.dataset.fontFace));
+    // Only the serif face of headings is declared without a setting asking for it.
+    assert.deepEqual(await declared(), ["noto-serif-sc"]);
     await click(app, ".status-font");
     await click(app, [".font-popover [aria-label='字体']", "button=思源宋体"]);
     await app.browser.waitUntil(async () => (await rootVar(app, "--font-content")).includes("Source Han Serif SC"), {
@@ -224,6 +211,8 @@ describe("display settings", () => {
     });
     const loaded = await app.browser.execute(() => document.fonts.check('18px "Source Han Serif SC"', "清晨"));
     assert.equal(loaded, true, "the served face's files were fetched");
+    assert.deepEqual(await declared(), ["noto-serif-sc", "source-han-serif-sc"]);
+    await screenshot(app, "font-source-han-serif");
     assert.equal(await app.browser.execute(() => document.querySelector(".status-font")!.textContent), "思源宋体");
     await app.browser.keys("Escape");
   });
@@ -251,6 +240,7 @@ describe("display settings", () => {
     await click(app, ".status-font");
     await click(app, [".font-popover [aria-label='字体']", "button=默认"]);
     assert.equal(await app.browser.execute(() => document.querySelector(".status-font")!.textContent), "默认");
+    await screenshot(app, "font-popover");
     await click(app, [".font-popover", "button=自定义"]);
     await app.browser.waitUntil(async () => (await rootVar(app, "--font-content")).startsWith(`"${wanted}"`), {
       timeoutMsg: "the custom font was not applied",
