@@ -199,22 +199,30 @@ describe("display settings", () => {
     await closeSettings(app);
   });
 
-  it("loads a font served with the program only when it is chosen", async () => {
+  it("loads each font served with the program only when it is chosen", async () => {
     const declared = () => app.browser.execute(() => [...document.querySelectorAll<HTMLLinkElement>("link[data-font-face]")].map((l) => l.dataset.fontFace));
     // Only the serif face of headings is declared without a setting asking for it.
     assert.deepEqual(await declared(), ["noto-serif-sc"]);
-    await click(app, ".status-font");
-    await click(app, [".font-popover [aria-label='字体']", "button=思源宋体"]);
-    await app.browser.waitUntil(async () => (await rootVar(app, "--font-content")).includes("Source Han Serif SC"), {
-      timeout: 20000,
-      timeoutMsg: "the content font did not switch",
-    });
-    const loaded = await app.browser.execute(() => document.fonts.check('18px "Source Han Serif SC"', "清晨"));
-    assert.equal(loaded, true, "the served face's files were fetched");
-    assert.deepEqual(await declared(), ["noto-serif-sc", "source-han-serif-sc"]);
-    await screenshot(app, "font-source-han-serif");
-    assert.equal(await app.browser.execute(() => document.querySelector(".status-font")!.textContent), "思源宋体");
-    await app.browser.keys("Escape");
+    const faces = [
+      { label: "思源宋体", family: "Source Han Serif SC", id: "source-han-serif-sc" },
+      { label: "文鼎PL中楷", family: "AR PL UKai CN", id: "ar-pl-ukai-cn" },
+      { label: "霞鹜文楷", family: "LXGW WenKai", id: "lxgw-wenkai" },
+      { label: "文鼎PL细上海宋", family: "AR PL UMing CN", id: "ar-pl-uming-cn" },
+    ];
+    for (const face of faces) {
+      await click(app, ".status-font");
+      await click(app, [".font-popover [aria-label='字体']", `button=${face.label}`]);
+      await app.browser.waitUntil(async () => (await rootVar(app, "--font-content")).includes(face.family), {
+        timeout: 20000,
+        timeoutMsg: `the content font did not switch to ${face.family}`,
+      });
+      const loaded = await app.browser.execute((f: string) => document.fonts.check(`18px "${f}"`, "清晨的雾气"), face.family);
+      assert.equal(loaded, true, `the files of ${face.family} were fetched and read`);
+      assert.equal(await app.browser.execute(() => document.querySelector(".status-font")!.textContent), face.label);
+      await screenshot(app, `font-${face.id}`);
+      await app.browser.keys("Escape");
+    }
+    assert.deepEqual(await declared(), ["noto-serif-sc", ...faces.map((f) => f.id)]);
   });
 
   it("switches the content font to a system font from fontconfig through the status bar", async () => {
