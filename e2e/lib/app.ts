@@ -255,19 +255,15 @@ export class App {
 
 export const launchApp = (options?: LaunchOptions) => App.launch(options);
 
-/**
- * Writes the app's configuration with the test's vault registered and `file` (relative to it) as the
- * last session, so the page opens it at boot; `extra` adds members (e.g. display_settings).
- */
-export function registerSession(dirs: AppDirs, file = "a.md", extra: Record<string, unknown> = {}): void {
+/** Registers the vault as 书架 with `a.md` as its last session, so the page opens that file at boot. */
+export function withSession(dirs: AppDirs): void {
   const data = join(dirs.dataHome, "Velmar");
   mkdirSync(data, { recursive: true });
   writeFileSync(
     join(data, "vaults.json"),
     JSON.stringify({
       vaults: [{ name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null }],
-      last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, file) },
-      ...extra,
+      last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, "a.md") },
     }),
   );
 }

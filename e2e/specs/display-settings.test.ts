@@ -4,9 +4,9 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { App, launchApp, registerSession, repoRoot, type AppDirs } from "../lib/app.ts";
+import { App, launchApp, repoRoot, withSession, type AppDirs } from "../lib/app.ts";
 
 const screens = join(repoRoot, "e2e/logs/screens");
 mkdirSync(screens, { recursive: true });
@@ -15,7 +15,11 @@ const chapter = "# 第一章 雾\n\n清晨的雾气还没有散去，远处的�
 
 /** The app on `a.md` of a registered vault, with stored display settings when given. */
 async function openDocument(options: { display?: unknown } = {}): Promise<App> {
-  const prepare = (dirs: AppDirs) => registerSession(dirs, "a.md", { display_settings: options.display ?? null });
+  const prepare = (dirs: AppDirs) => {
+    withSession(dirs);
+    const file = join(dirs.dataHome, "Velmar/vaults.json");
+    writeFileSync(file, JSON.stringify({ ...JSON.parse(readFileSync(file, "utf8")), display_settings: options.display ?? null }));
+  };
   const app = await launchApp({ vault: { "a.md": chapter }, prepare });
   await app.browser.waitUntil(
     async () => app.browser.execute(() => (document.querySelector(".editor-panel .ProseMirror")?.textContent ?? "").includes("清晨")),

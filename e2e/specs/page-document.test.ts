@@ -3,12 +3,9 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { App, launchApp, registerSession, type AppDirs } from "../lib/app.ts";
+import { App, launchApp, withSession } from "../lib/app.ts";
 
 const chapter = "# 第一章\n\n清晨的雾气还没有散去。\n";
-
-/** A registered vault whose last session is `a.md`, so the page opens it at boot. */
-const withSession = (dirs: AppDirs) => registerSession(dirs);
 
 async function editorText(app: App): Promise<string> {
   return app.browser.execute(() => document.querySelector(".editor-panel .ProseMirror")?.textContent ?? "");
