@@ -108,10 +108,11 @@ describe("displayStore setters", () => {
   it.each([
     ["fails", () => Promise.reject("config parse failed")],
     ["has nothing stored", () => null],
-  ])("loading applies nothing when the host %s", async (_name, answer) => {
+  ])("loading applies the defaults when the host %s", async (_name, answer) => {
     installFakeHost({ get_display_settings: answer });
+    useDisplayStore.setState({ fontSize: 20, theme: "dark" });
     await store().loadDisplaySettings();
-    expect([root.getAttribute("style"), store().theme]).toEqual([null, "default"]);
+    expect([inline("--font-size-content"), root.hasAttribute("data-theme"), store().fontSize, store().theme]).toEqual(["16px", false, 16, "default"]);
   });
 
   it("loading validates, applies in one go and fills the store", async () => {
