@@ -1,44 +1,30 @@
 // Display settings in the real application: the settings dialog's themes, custom theme and editor
 // measures, the status bar's font and theme popovers, the served fonts, and every choice surviving
-// a restart. Screenshots of each theme go to e2e/logs/screens/.
+// a restart. Screenshots of each theme go to the shared screenshot folder (lib/page.ts).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { App, launchApp, repoRoot, withSession, type AppDirs } from "../lib/app.ts";
-
-const screens = join(repoRoot, "e2e/logs/screens");
-mkdirSync(screens, { recursive: true });
+import { App, launchApp, type AppDirs } from "../lib/app.ts";
+import { fill, screenshot, writeConfig } from "../lib/page.ts";
 
 const chapter = "# 第一章 雾\n\n清晨的雾气还没有散去，远处的山只剩下一道淡淡的影子。\n\n## 小节\n\n她推开窗，风里有青草的味道。\n";
 
 /** The app on `a.md` of a registered vault, with stored display settings when given. */
 async function openDocument(options: { display?: unknown } = {}): Promise<App> {
-  const prepare = (dirs: AppDirs) => {
-    withSession(dirs);
-    const file = join(dirs.dataHome, "Velmar/vaults.json");
-    writeFileSync(file, JSON.stringify({ ...JSON.parse(readFileSync(file, "utf8")), display_settings: options.display ?? null }));
-  };
+  const prepare = (dirs: AppDirs) =>
+    writeConfig(dirs, {
+      vaults: [{ name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null }],
+      last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, "a.md") },
+      display_settings: options.display ?? null,
+    });
   const app = await launchApp({ vault: { "a.md": chapter }, prepare });
   await app.browser.waitUntil(
     async () => app.browser.execute(() => (document.querySelector(".editor-panel .ProseMirror")?.textContent ?? "").includes("清晨")),
     { timeout: 15000, timeoutMsg: "the document did not open" },
   );
   return app;
-}
-
-/**
- * Waits until the web view has drawn two frames, so a screenshot shows the current state (on a busy
- * machine the view can be seconds behind the DOM).
- */
-async function drawn(app: App) {
-  await app.browser.executeAsync((done: () => void) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
-}
-
-async function screenshot(app: App, name: string) {
-  await drawn(app);
-  await app.browser.saveScreenshot(join(screens, `${name}.png`));
 }
 
 const storedDisplay = (app: App) =>
@@ -62,20 +48,6 @@ async function openSettings(app: App, tab: string) {
 async function closeSettings(app: App) {
   await app.browser.keys("Escape");
   await app.browser.waitUntil(async () => app.browser.execute(() => document.querySelector(".settings-overlay")!.hasAttribute("hidden")));
-}
-
-/** Puts a whole text into a field at once, as a paste does (typing would pass through "123"). */
-async function pasteInto(app: App, selector: string, text: string) {
-  await app.browser.execute(
-    (sel: string, value: string) => {
-      const input = document.querySelector(sel) as HTMLInputElement;
-      input.focus();
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, value);
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-    },
-    selector,
-    text,
-  );
 }
 
 const rootVar = (app: App, name: string) =>
@@ -152,7 +124,8 @@ describe("display settings", () => {
     // Fine tuning: a half-typed colour stays in its field, marked, until it is a colour.
     await click(app, ".fine-tune > .expandable-head");
     const field = await app.browser.$('input[aria-label="强调色色值"]');
-    await pasteInto(app, 'input[aria-label="强调色色值"]', "12345");
+    // The whole text at once, as a paste puts it (typing would pass through "123", a colour).
+    await fill(app, 'input[aria-label="强调色色值"]', "12345");
     assert.equal(await field.getAttribute("aria-invalid"), "true");
     assert.equal(await app.browser.execute(() => document.documentElement.style.getPropertyValue("--accent")), "#5F7A6E");
     await field.addValue("6");
