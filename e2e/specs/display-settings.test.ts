@@ -38,16 +38,14 @@ async function click(app: App, selector: string | [string, string]) {
 }
 
 async function openSettings(app: App, tab: string) {
-  const overlay = await app.browser.$(".settings-overlay");
-  await overlay.waitForExist({ timeout: 15000 });
-  const shown = (await overlay.getAttribute("hidden")) === null;
+  const shown = await app.browser.execute(() => document.querySelector(".settings-overlay") !== null);
   if (!shown) await click(app, [".titlebar", "button*=设置"]);
   await click(app, [".settings-tabs", `button=${tab}`]);
 }
 
 async function closeSettings(app: App) {
   await app.browser.keys("Escape");
-  await app.browser.waitUntil(async () => app.browser.execute(() => document.querySelector(".settings-overlay")!.hasAttribute("hidden")));
+  await app.browser.waitUntil(async () => app.browser.execute(() => document.querySelector(".settings-overlay") === null));
 }
 
 const rootVar = (app: App, name: string) =>
@@ -381,7 +379,7 @@ describe("settings dialog: bridge, shortcuts and about", () => {
     // Escape closes the licence list only.
     await app.browser.keys("Escape");
     await app.browser.waitUntil(async () => (await app.browser.execute(() => document.querySelector(".license-dialog"))) === null);
-    assert.equal(await app.browser.execute(() => document.querySelector(".settings-overlay")!.hasAttribute("hidden")), false);
+    assert.notEqual(await app.browser.execute(() => document.querySelector(".settings-overlay")), null);
     await screenshot(app, "settings-about");
   });
 });

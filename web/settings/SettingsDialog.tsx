@@ -1,5 +1,6 @@
-// The settings dialog of the title bar's "设置". It is mounted with the window and only shown and
-// hidden, so the bridge section reads the bridge's state once, when the window is first drawn.
+// The settings dialog of the title bar's "设置". The component lives as long as the window, so the
+// bridge section reads the bridge's state once, when the window is first drawn, and the dialog opens
+// again on the tab last shown; while closed it draws nothing.
 import { useEffect, useState, type MouseEvent as ReactMouseEvent } from "react";
 import { createPortal } from "react-dom";
 import { useAppDialogs } from "../app/appDialogs";
@@ -36,7 +37,10 @@ export function SettingsDialog() {
   const shown = useAppDialogs((s) => s.settingsOpen);
   const [tab, setTab] = useState<TabKey>("appearance");
   const [licensesOpen, setLicensesOpen] = useState(false);
-  const close = () => useAppDialogs.getState().setSettingsOpen(false);
+  const close = () => {
+    setLicensesOpen(false);
+    useAppDialogs.getState().setSettingsOpen(false);
+  };
 
   useEffect(() => {
     void useBridgeStore.getState().load();
@@ -54,12 +58,12 @@ export function SettingsDialog() {
     return () => window.removeEventListener("keydown", onKey);
   }, [shown]);
 
+  if (!shown) return null;
   return createPortal(
     <div
       // It appears through a CSS animation, not a class set on the next frame: it must show even
       // when no animation frame comes.
       className="dialog-overlay settings-overlay"
-      hidden={!shown}
       onMouseDown={(e) => {
         if (e.target === e.currentTarget) close();
       }}

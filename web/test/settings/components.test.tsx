@@ -86,18 +86,18 @@ describe("font picker", () => {
 });
 
 describe("settings dialog", () => {
-  it("is hidden until opened, closes on Escape and opens again on the tab last shown", async () => {
+  it("draws nothing until opened, closes on Escape and opens again on the tab last shown", async () => {
     installFakeHost();
     act(() => root.render(<SettingsDialog />));
-    const overlay = () => document.querySelector(".settings-overlay")!;
-    expect(overlay().hasAttribute("hidden")).toBe(true);
+    const overlay = () => document.querySelector(".settings-overlay");
+    expect(overlay()).toBeNull();
     act(() => useAppDialogs.getState().setSettingsOpen(true));
-    expect(overlay().hasAttribute("hidden")).toBe(false);
+    expect(overlay()).not.toBeNull();
     expect(buttons(document.querySelector(".settings-tabs")!).map((b) => b.textContent)).toEqual(["外观", "编辑器", "快捷键", "高级", "关于"]);
     expect(document.querySelector(".settings-content")!.getAttribute("aria-label")).toBe("外观");
     act(() => button("编辑器").click());
     key("Escape");
-    expect(useAppDialogs.getState().settingsOpen).toBe(false);
+    expect([useAppDialogs.getState().settingsOpen, overlay()]).toEqual([false, null]);
     act(() => useAppDialogs.getState().setSettingsOpen(true));
     expect(document.querySelector(".settings-content")!.getAttribute("aria-label")).toBe("编辑器");
   });
