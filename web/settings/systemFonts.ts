@@ -1,6 +1,6 @@
 // The machine's font families, read from the host once per page life.
 import { platform } from "../app/platform";
-import { useToastStore } from "../app/stores/toastStore";
+import { reportFailure } from "../app/failures";
 
 let families: Promise<string[]> | null = null;
 
@@ -9,8 +9,7 @@ export function systemFonts(): Promise<string[]> {
   families ??= platform.shell.listSystemFonts().then(
     (names) => (Array.isArray(names) ? names.filter((n): n is string => typeof n === "string") : []),
     (err) => {
-      console.error("list_system_fonts failed", err);
-      useToastStore.getState().show(`读取系统字体失败：${String(err)}`, "err");
+      reportFailure("读取系统字体", err);
       return [];
     },
   );

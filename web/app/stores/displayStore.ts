@@ -11,6 +11,7 @@ import {
   normalizeDisplaySettings,
 } from "../display";
 import { reconfigureAllEditors } from "../editorRegistry";
+import { reportFailure } from "../failures";
 import { platform } from "../platform";
 import type { CustomTheme, DisplaySettings } from "../types";
 import { applyFontStack, contentFontStack, firstQuotedFamily, uiFontStack } from "../../settings/fonts";
@@ -56,10 +57,7 @@ export const useDisplayStore = create<DisplayState>()((set, get) => {
   /** Every setter applies first, then sends the whole record. A choice that was not stored is said. */
   const commit = (patch: Partial<DisplaySettings>) => {
     set(patch);
-    platform.vault.saveDisplaySettings(displaySettingsOf(get())).catch((err) => {
-      console.error("save_display_settings failed", err);
-      useToastStore.getState().show(`设置未能保存：${String(err)}`, "err");
-    });
+    platform.vault.saveDisplaySettings(displaySettingsOf(get())).catch((err) => reportFailure("保存显示设置", err));
   };
   const useCustom = (customTheme: CustomTheme, patch: Partial<DisplaySettings> = {}) => {
     applyTheme("custom", customTheme);
@@ -72,7 +70,8 @@ export const useDisplayStore = create<DisplayState>()((set, get) => {
       try {
         raw = await platform.vault.getDisplaySettings();
       } catch (err) {
-        console.error("get_display_settings failed", err);
+        // The page still starts, in the defaults; the writer learns why their choices are missing.
+        reportFailure("读取显示设置", err);
         raw = null;
       }
       // Nothing stored yet (first start) still applies the defaults: the stylesheet's own fallbacks

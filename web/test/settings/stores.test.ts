@@ -102,17 +102,19 @@ describe("displayStore setters", () => {
     });
     store().setFontSize(18);
     await settle();
-    expect(useToastStore.getState()).toMatchObject({ message: "设置未能保存：config save failed", variant: "err" });
+    expect(useToastStore.getState()).toMatchObject({ message: "保存显示设置失败：config save failed", variant: "err" });
   });
 
   it.each([
-    ["fails", () => Promise.reject("config parse failed")],
-    ["has nothing stored", () => null],
-  ])("loading applies the defaults when the host %s", async (_name, answer) => {
+    ["fails", () => Promise.reject("config parse failed"), "读取显示设置失败：config parse failed"],
+    ["has nothing stored", () => null, null],
+  ])("loading applies the defaults when the host %s", async (_name, answer, toast) => {
     installFakeHost({ get_display_settings: answer });
+    useToastStore.setState({ message: null });
     useDisplayStore.setState({ fontSize: 20, theme: "dark" });
     await store().loadDisplaySettings();
     expect([inline("--font-size-content"), root.hasAttribute("data-theme"), store().fontSize, store().theme]).toEqual(["16px", false, 16, "default"]);
+    expect(useToastStore.getState().message).toBe(toast);
   });
 
   it("loading validates, applies in one go and fills the store", async () => {
