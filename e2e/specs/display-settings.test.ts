@@ -4,10 +4,10 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { App, launchApp, type AppDirs } from "../lib/app.ts";
-import { fill, screenshot, writeConfig } from "../lib/page.ts";
+import { fill, screenshot, toastText, until, writeConfig } from "../lib/page.ts";
 
 const chapter = "# 第一章 雾\n\n清晨的雾气还没有散去，远处的山只剩下一道淡淡的影子。\n\n## 小节\n\n她推开窗，风里有青草的味道。\n";
 
@@ -128,6 +128,7 @@ describe("display settings", () => {
     assert.equal(await app.browser.execute(() => document.documentElement.style.getPropertyValue("--accent")), "#5F7A6E");
     await field.addValue("6");
     assert.equal(await app.browser.execute(() => document.documentElement.style.getPropertyValue("--accent")), "#123456");
+    await screenshot(app, "settings-appearance");
     await closeSettings(app);
     assert.equal(await app.browser.execute(() => document.querySelector(".status-theme")!.textContent), "自设");
     await screenshot(app, "theme-custom");
@@ -254,6 +255,24 @@ describe("display settings", () => {
       assert.deepEqual(labels, [saved.customFont, "自设"]);
     } finally {
       await again.close();
+    }
+  });
+  it("says when a choice could not be stored", async () => {
+    // A folder where the settings file belongs: the host can neither read nor replace it.
+    const file = join(app.dirs.dataHome, "Velmar/vaults.json");
+    const kept = readFileSync(file);
+    rmSync(file);
+    mkdirSync(file);
+    try {
+      await click(app, ".status-font");
+      await click(app, [".font-popover [aria-label='字号']", "button=小"]);
+      await until(app, "no failure toast", async () => (await toastText(app)).startsWith("保存显示设置失败："));
+      await screenshot(app, "display-save-failed");
+      assert.equal((await editorStyles(app)).fontSize, "16px", "the choice still applies to this window");
+      await app.browser.keys("Escape");
+    } finally {
+      rmSync(file, { recursive: true });
+      writeFileSync(file, kept);
     }
   });
 });
