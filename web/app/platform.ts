@@ -187,6 +187,8 @@ export const platform = {
   flags: {
     isDesktop: true,
     isWeb: false,
+    /** The operating system named in the About tab. */
+    osName: "Linux",
   },
 };
 

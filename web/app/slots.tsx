@@ -15,7 +15,4 @@ export function FindPanelSlot() {
   return <div className="pane-heading">搜索</div>;
 }
 
-/** Reads `settingsOpen` from the page's dialog state once the dialog exists. */
-export function SettingsDialogSlot() {
-  return null;
-}
+export { SettingsDialog as SettingsDialogSlot } from "../settings/SettingsDialog";
