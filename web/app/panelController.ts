@@ -4,6 +4,7 @@ import type { Node } from "prosemirror-model";
 import { Selection, TextSelection, type EditorState, type Transaction } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { createEditorState, documentStats, mountEditor, parseMarkdown, serializeMarkdown } from "../editor";
+import { carryHighlight, searchHighlightKey } from "../search/searchHighlight";
 import { AUTO_RECORD_INTERVAL_MS, Debouncer, STATS_DELAY_MS, SaveScheduler, type DocFile } from "./documentLife";
 import { registerEditor } from "./editorRegistry";
 import { convertFileSrc, platform } from "./platform";
@@ -124,7 +125,9 @@ export class PanelController {
   }
 
   private dispatch(view: EditorView, tr: Transaction): void {
-    view.updateState(view.state.apply(tr));
+    const before = view.state;
+    view.updateState(before.apply(tr));
+    this.publishMatches(before);
     if (tr.docChanged) this.scheduler.changed();
     if ((tr.docChanged || tr.selectionSet) && this.focused) this.stats.trigger();
   }
@@ -205,7 +208,16 @@ export class PanelController {
   }
 
   private replaceState(state: EditorState): void {
-    this.view.updateState(state);
+    const before = this.view.state;
+    this.view.updateState(carryHighlight(before, state));
+    this.publishMatches(before);
+  }
+
+  /** The find panel lists the focused editor's matches. */
+  private publishMatches(before: EditorState | null): void {
+    const now = searchHighlightKey.getState(this.view.state);
+    if (!now || !this.focused || (before && searchHighlightKey.getState(before)?.matches === now.matches)) return;
+    useSearchStore.getState().setDocMatches(now.matches);
   }
 
   /** This slot became the focused one. */
@@ -213,7 +225,7 @@ export class PanelController {
     const search = useSearchStore.getState();
     search.setGetEditorView(this.getView);
     search.setConsumeVaultJump(this.consume);
-    search.setDocMatches([]);
+    this.publishMatches(null);
     usePanelStore.getState().setScrollToHeading((pos) => this.scrollToHeading(pos));
     this.publishStats();
     this.consumeVaultJump();

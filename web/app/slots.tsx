@@ -13,9 +13,7 @@ export function HistoryPaneSlot() {
   return <div className="pane-heading">历史记录</div>;
 }
 
-export function FindPanelSlot() {
-  return <div className="pane-heading">搜索</div>;
-}
+export { FindPanel as FindPanelSlot } from "../search/FindPanel";
 
 /** Reads `settingsOpen` from the page's dialog state once the dialog exists. */
 export function SettingsDialogSlot() {

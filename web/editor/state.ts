@@ -5,6 +5,7 @@ import type { Node } from "prosemirror-model";
 import { liftListItem, sinkListItem, splitListItem } from "prosemirror-schema-list";
 import { EditorState, type Command } from "prosemirror-state";
 import { columnResizing, goToNextCell, tableEditing } from "prosemirror-tables";
+import { searchHighlight } from "../search/searchHighlight";
 import { footnotePlugin } from "./footnotes";
 import { documentSchema } from "./schema";
 
@@ -41,6 +42,7 @@ export function createEditorState(doc: Node): EditorState {
       editorKeymap(),
       keymap(baseKeymap),
       footnotePlugin(),
+      searchHighlight(),
     ],
   });
 }
