@@ -1,7 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { undo } from "prosemirror-history";
 import type { EditorState } from "prosemirror-state";
-import { createEditorState, parseMarkdown, serializeMarkdown } from "../../editor";
+import { createEditorState, parseMarkdown } from "../../editor";
 import type { FindOptions } from "../../search/finder";
 import { carryHighlight, searchHighlightKey, type HighlightInput } from "../../search/searchHighlight";
 
