@@ -69,10 +69,12 @@ describe("the find panel", () => {
       ["ab ab", 2],
       ["abc", 1],
     ]);
-    const marks = await app.browser.execute(() =>
-      [...document.querySelectorAll(".ProseMirror .search-match")].map((m) => [m.textContent, m.classList.contains("search-match-active")]),
-    );
-    assert.deepEqual(marks, [
+    const marks = () =>
+      app.browser.execute(() =>
+        [...document.querySelectorAll(".ProseMirror .search-match")].map((m) => [m.textContent, m.classList.contains("search-match-active")]),
+      );
+    await until(app, async () => (await marks()).length === 2, "the editor shows no highlights");
+    assert.deepEqual(await marks(), [
       ["ab", true],
       ["ab", false],
     ]);

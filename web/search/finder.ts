@@ -38,10 +38,15 @@ function lowerKeepingOffsets(text: string): string {
   return out;
 }
 
+// A query without cased letters (Chinese, digits) compares the same either way: the text is then
+// searched as it is, without a lower-cased copy of every run.
+const hasCase = (query: string) => query.toLowerCase() !== query.toUpperCase();
+
 function fuzzyFinder(query: string, caseSensitive: boolean): Finder {
-  const q = caseSensitive ? query : lowerKeepingOffsets(query);
+  const exact = caseSensitive || !hasCase(query);
+  const q = exact ? query : lowerKeepingOffsets(query);
   return (raw) => {
-    const text = caseSensitive ? raw : lowerKeepingOffsets(raw);
+    const text = exact ? raw : lowerKeepingOffsets(raw);
     const out: HitRange[] = [];
     let next = 0;
     let start = 0;
@@ -58,9 +63,10 @@ function fuzzyFinder(query: string, caseSensitive: boolean): Finder {
 }
 
 function plainFinder(query: string, caseSensitive: boolean): Finder {
-  const q = caseSensitive ? query : lowerKeepingOffsets(query);
+  const exact = caseSensitive || !hasCase(query);
+  const q = exact ? query : lowerKeepingOffsets(query);
   return (raw) => {
-    const text = caseSensitive ? raw : lowerKeepingOffsets(raw);
+    const text = exact ? raw : lowerKeepingOffsets(raw);
     const out: HitRange[] = [];
     for (let at = text.indexOf(q); at >= 0; at = text.indexOf(q, at + q.length)) out.push({ start: at, end: at + q.length });
     return out;

@@ -1,77 +1,137 @@
-// The find panel's marks in an editor: every match drawn as a decoration, the active one apart.
-// Matches are found again only when the query, the options or the document change; moving the
-// active match swaps two decorations.
+// The find panel's marks in an editor. Matches are found again only when the query, the options or
+// the document change. Only the matches in and around the visible part of the document are drawn:
+// redrawing thousands of paragraphs of a long document for one keystroke would take WebKit seconds,
+// so the drawn window follows the scrolling instead, and moving the active match swaps two marks.
 import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
-import { Decoration, DecorationSet } from "prosemirror-view";
+import { Decoration, DecorationSet, type EditorView } from "prosemirror-view";
 import type { DocMatch } from "../app/stores/searchStore";
 import { findInDoc, type FindOptions } from "./finder";
+
+/** Document positions between which matches are drawn. */
+export type DrawnWindow = readonly [number, number];
 
 export interface HighlightState {
   query: string;
   opts: FindOptions;
   matches: DocMatch[];
   activeIndex: number;
+  drawn: DrawnWindow;
   decorations: DecorationSet;
 }
 
-export type HighlightInput = Partial<Pick<HighlightState, "query" | "opts" | "activeIndex">>;
+export type HighlightInput = Partial<Pick<HighlightState, "query" | "opts" | "activeIndex" | "drawn">>;
 
 export const searchHighlightKey = new PluginKey<HighlightState>("searchHighlight");
 
 const NO_OPTIONS: FindOptions = { fuzzy: false, caseSensitive: false, regex: false };
 
-function decoration(match: DocMatch, index: number, active: boolean): Decoration {
-  return Decoration.inline(
-    match.from,
-    match.to,
-    { class: active ? "search-match search-match-active" : "search-match" },
-    { index, active },
-  );
+function decoration(match: DocMatch, active: boolean): Decoration {
+  return Decoration.inline(match.from, match.to, { class: active ? "search-match search-match-active" : "search-match" });
 }
 
-function drawAll(state: EditorState, matches: DocMatch[], activeIndex: number): DecorationSet {
-  return DecorationSet.create(
-    state.doc,
-    matches.map((m, i) => decoration(m, i, i === activeIndex)),
-  );
-}
-
-function moveActive(set: DecorationSet, state: EditorState, matches: DocMatch[], from: number, to: number): DecorationSet {
-  let next = set;
-  for (const [index, active] of [
-    [from, false],
-    [to, true],
-  ] as const) {
-    const match = matches[index];
-    if (!match) continue;
-    next = next.remove(next.find(match.from, match.to, (spec) => spec.index === index));
-    next = next.add(state.doc, [decoration(match, index, active)]);
+/** Index of the first match ending at or after `pos` (matches are in document order). */
+function firstEndingFrom(matches: DocMatch[], pos: number): number {
+  let lo = 0;
+  let hi = matches.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (matches[mid].to < pos) lo = mid + 1;
+    else hi = mid;
   }
-  return next;
+  return lo;
+}
+
+function draw(state: EditorState, matches: DocMatch[], activeIndex: number, [from, to]: DrawnWindow): DecorationSet {
+  const decos: Decoration[] = [];
+  for (let i = firstEndingFrom(matches, from); i < matches.length && matches[i].from <= to; i++) {
+    decos.push(decoration(matches[i], i === activeIndex));
+  }
+  const active = matches[activeIndex];
+  if (active && (active.to < from || active.from > to)) decos.push(decoration(active, true));
+  return DecorationSet.create(state.doc, decos);
+}
+
+const clamp = (index: number, count: number) => (count ? Math.min(Math.max(index, 0), count - 1) : -1);
+
+function apply(tr: Transaction, value: HighlightState, state: EditorState): HighlightState {
+  const input = tr.getMeta(searchHighlightKey) as HighlightInput | undefined;
+  if (!input && !tr.docChanged) return value;
+  const query = input?.query ?? value.query;
+  const opts = input?.opts ?? value.opts;
+  const drawn: DrawnWindow = input?.drawn ?? (tr.docChanged ? [tr.mapping.map(value.drawn[0], -1), tr.mapping.map(value.drawn[1])] : value.drawn);
+  const found = query !== value.query || opts !== value.opts || tr.docChanged;
+  const matches = found ? findInDoc(state.doc, query, opts) : value.matches;
+  const activeIndex = clamp(input?.activeIndex ?? value.activeIndex, matches.length);
+  if (!found && activeIndex === value.activeIndex && drawn === value.drawn) return value;
+  return { query, opts, matches, activeIndex, drawn, decorations: draw(state, matches, activeIndex, drawn) };
+}
+
+/** The window worth drawing for what the view shows now: the visible part and a screen either side. */
+function wantedWindow(view: EditorView): DrawnWindow | null {
+  const box = view.dom.getBoundingClientRect();
+  const top = Math.max(box.top, 0);
+  const bottom = Math.min(box.bottom, window.innerHeight);
+  if (bottom <= top) return null;
+  const left = box.left + Math.min(box.width / 2, 40);
+  const from = view.posAtCoords({ left, top: top + 1 })?.pos ?? 0;
+  const to = view.posAtCoords({ left, top: bottom - 1 })?.pos ?? view.state.doc.content.size;
+  const span = Math.max(to - from, 2000);
+  return [Math.max(from - span, 0), Math.min(to + span, view.state.doc.content.size)];
+}
+
+/** Moves the drawn window once the visible part is no longer inside it. */
+class WindowFollower {
+  private frame = 0;
+  private readonly onScroll = (e: Event) => {
+    if (e.target instanceof globalThis.Node && e.target.contains(this.view.dom)) this.schedule();
+  };
+  constructor(private readonly view: EditorView) {
+    document.addEventListener("scroll", this.onScroll, true);
+    window.addEventListener("resize", this.onScroll);
+    this.schedule();
+  }
+  update(view: EditorView, previous: EditorState) {
+    const now = searchHighlightKey.getState(view.state);
+    if (now && now !== searchHighlightKey.getState(previous) && now.matches.length) this.schedule();
+  }
+  private schedule() {
+    if (!this.frame) this.frame = requestAnimationFrame(() => this.follow());
+  }
+  private follow() {
+    this.frame = 0;
+    const state = searchHighlightKey.getState(this.view.state);
+    if (!state || !state.matches.length) return;
+    const wanted = wantedWindow(this.view);
+    if (!wanted) return;
+    const [from, to] = state.drawn;
+    // Scrolled within the margin: nothing to draw.
+    const visibleFrom = wanted[0] + (wanted[1] - wanted[0]) / 3;
+    const visibleTo = wanted[1] - (wanted[1] - wanted[0]) / 3;
+    if (from <= visibleFrom && to >= visibleTo && to > from) return;
+    this.view.dispatch(this.view.state.tr.setMeta(searchHighlightKey, { drawn: wanted }).setMeta("addToHistory", false));
+  }
+  destroy() {
+    cancelAnimationFrame(this.frame);
+    document.removeEventListener("scroll", this.onScroll, true);
+    window.removeEventListener("resize", this.onScroll);
+  }
 }
 
 export function searchHighlight(): Plugin<HighlightState> {
   return new Plugin<HighlightState>({
     key: searchHighlightKey,
     state: {
-      init: () => ({ query: "", opts: NO_OPTIONS, matches: [], activeIndex: -1, decorations: DecorationSet.empty }),
-      apply(tr: Transaction, value: HighlightState, _old: EditorState, state: EditorState): HighlightState {
-        const input = tr.getMeta(searchHighlightKey) as HighlightInput | undefined;
-        if (!input && !tr.docChanged) return value;
-        const query = input?.query ?? value.query;
-        const opts = input?.opts ?? value.opts;
-        const wanted = input?.activeIndex ?? value.activeIndex;
-        if (query !== value.query || opts !== value.opts || tr.docChanged) {
-          const matches = findInDoc(state.doc, query, opts);
-          const activeIndex = matches.length ? Math.min(Math.max(wanted, 0), matches.length - 1) : -1;
-          return { query, opts, matches, activeIndex, decorations: drawAll(state, matches, activeIndex) };
-        }
-        const activeIndex = value.matches.length ? Math.min(Math.max(wanted, 0), value.matches.length - 1) : -1;
-        if (activeIndex === value.activeIndex) return value;
-        const decorations = moveActive(value.decorations, state, value.matches, value.activeIndex, activeIndex);
-        return { ...value, activeIndex, decorations };
-      },
+      init: () => ({
+        query: "",
+        opts: NO_OPTIONS,
+        matches: [],
+        activeIndex: -1,
+        drawn: [0, 0],
+        decorations: DecorationSet.empty,
+      }),
+      apply: (tr, value, _old, state) => apply(tr, value, state),
     },
+    view: (view) => new WindowFollower(view),
     props: {
       decorations: (state) => searchHighlightKey.getState(state)?.decorations,
     },

@@ -16,12 +16,24 @@ const marks = (state: EditorState) =>
 
 describe("the searchHighlight plugin", () => {
   test("draws every match, the active one apart, and nothing for an empty query", () => {
-    let state = set(createEditorState(parseMarkdown("one cat\n\ntwo cat\n")), { query: "cat", opts, activeIndex: 0 });
+    let state = createEditorState(parseMarkdown("one cat\n\ntwo cat\n"));
+    state = set(state, { query: "cat", opts, activeIndex: 0, drawn: [0, state.doc.content.size] });
     expect(marks(state)).toEqual(["cat:search-match search-match-active", "cat:search-match"]);
     state = set(state, { activeIndex: 1 });
     expect(marks(state)).toEqual(["cat:search-match", "cat:search-match search-match-active"]);
     expect(set(state, { query: "" }).doc.eq(state.doc)).toBe(true);
     expect(marks(set(state, { query: "" }))).toEqual([]);
+  });
+
+  test("draws only the matches in the drawn window, and the active one wherever it is", () => {
+    let state = createEditorState(parseMarkdown(Array.from({ length: 50 }, (_, i) => `cat ${i}`).join("\n\n")));
+    const doc = state.doc;
+    state = set(state, { query: "cat", opts, activeIndex: 40, drawn: [0, 30] });
+    expect(searchHighlightKey.getState(state)!.matches).toHaveLength(50);
+    const drawn = searchHighlightKey.getState(state)!.decorations.find();
+    expect(drawn.map((d) => doc.resolve(d.from).parent.textContent)).toEqual(["cat 0", "cat 1", "cat 2", "cat 3", "cat 4", "cat 40"]);
+    state = set(state, { drawn: [doc.content.size - 10, doc.content.size] });
+    expect(marks(state)).toEqual(["cat:search-match search-match-active", "cat:search-match"]);
   });
 
   test("finds again only when the query, the options or the document change", () => {
