@@ -2,6 +2,7 @@
 import { TextSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { flushAllEditors } from "../app/editorRegistry";
+import { FAILURE_TOAST_MS, reportFailure } from "../app/failures";
 import { handleFileChanges } from "../app/outsideChanges";
 import { setVaultJumpHandler } from "../app/panelController";
 import { baseName, joinPath, pathKey } from "../app/paths";
@@ -200,13 +201,13 @@ export async function replaceAllInVault(): Promise<void> {
   if (!vault || !query) return;
   // Unsaved typing reaches the disk first, so the replacement covers it and nothing is overwritten.
   if (!(await flushAllEditors())) {
-    useToastStore.getState().show("有文档未能保存，已取消替换", "err");
+    useToastStore.getState().show("有文档未能保存，已取消替换", "err", FAILURE_TOAST_MS);
     return;
   }
   try {
     await platform.search.replaceInVault(vault.path, query, replaceValue, opts.fuzzy, opts.caseSensitive, opts.regex);
   } catch (err) {
-    useToastStore.getState().show(`替换失败：${err instanceof Error ? err.message : String(err)}`, "err");
+    reportFailure("替换", err);
   }
   const changed = vaultResults.map((r) => joinPath(vault.path, r.file));
   await handleFileChanges(vault.path, changed, () => useVaultStore.getState().current?.path !== vault.path);

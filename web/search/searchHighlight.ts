@@ -79,9 +79,13 @@ function wantedWindow(view: EditorView): DrawnWindow | null {
   return [Math.max(from - span, 0), Math.min(to + span, view.state.doc.content.size)];
 }
 
-/** Moves the drawn window once the visible part is no longer inside it. */
+/**
+ * Moves the drawn window once the visible part is no longer inside it. Checked a task after a
+ * change or a scroll, not at the next frame: a window that draws no frames (hidden, or a display
+ * without a GPU) still gets its marks.
+ */
 class WindowFollower {
-  private frame = 0;
+  private timer: ReturnType<typeof setTimeout> | null = null;
   private readonly onScroll = (e: Event) => {
     if (e.target instanceof globalThis.Node && e.target.contains(this.view.dom)) this.schedule();
   };
@@ -95,10 +99,10 @@ class WindowFollower {
     if (now && now !== searchHighlightKey.getState(previous) && now.matches.length) this.schedule();
   }
   private schedule() {
-    if (!this.frame) this.frame = requestAnimationFrame(() => this.follow());
+    this.timer ??= setTimeout(() => this.follow(), 0);
   }
   private follow() {
-    this.frame = 0;
+    this.timer = null;
     const state = searchHighlightKey.getState(this.view.state);
     if (!state || !state.matches.length) return;
     const wanted = wantedWindow(this.view);
@@ -111,7 +115,7 @@ class WindowFollower {
     this.view.dispatch(this.view.state.tr.setMeta(searchHighlightKey, { drawn: wanted }).setMeta("addToHistory", false));
   }
   destroy() {
-    cancelAnimationFrame(this.frame);
+    if (this.timer) clearTimeout(this.timer);
     document.removeEventListener("scroll", this.onScroll, true);
     window.removeEventListener("resize", this.onScroll);
   }
