@@ -2,7 +2,7 @@
 // For each keystroke, measured inside the page: "work", from the input event until the page has
 // found the matches, drawn the highlights and listed the rows; and "painted", until the frame that
 // shows them. The first keystroke of a common word highlights the whole document at once.
-// Run from e2e/ under a display, by bench-find.sh.
+// Run from e2e/ under a display, by bench-editor.sh.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { launchApp, type AppDirs } from "../e2e/lib/app.ts";

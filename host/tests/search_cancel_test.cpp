@@ -11,6 +11,7 @@ namespace velmar::search {
 namespace {
 
 using core::json;
+using testing::RouterHome;
 using testing::TempDir;
 
 TEST(SearchTickets, ACancellationReachesTheSearchWhetherItCameBeforeOrDuring) {
@@ -41,16 +42,8 @@ TEST(SearchTickets, ACalledOffSearchStopsWithoutAnAnswer) {
   EXPECT_EQ(json::parse(search_vault(vault.path().string(), "key", true, false, &running).value()).size(), 40u);
 }
 
-TEST(SearchTickets, ThroughTheRouterTheCancelRunsBesideTheSearchItStops) {
-  TempDir vault;
+TEST_F(RouterHome, ACancelThroughTheRouterRunsBesideTheSearchItStops) {
   for (int i = 0; i < 400; ++i) vault.write("d" + std::to_string(i % 9) + "/n" + std::to_string(i) + ".md", "key key\n");
-  struct : app::EventSink {
-    void emit(std::string_view, const json&) override {}
-  } events;
-  app::PendingOpenSlot pending;
-  app::HostContext context{events, pending};
-  app::Router router;
-  app::register_all_commands(router, context);
   // Files in the answer, or the error.
   auto search = [&](const char* id) -> std::expected<std::size_t, std::string> {
     auto r = router.call("search_vault", {{"vaultRoot", vault.path().string()}, {"query", "key"}, {"fuzzy", false},

@@ -11,6 +11,7 @@ namespace {
 
 using core::json;
 using testing::read_text;
+using testing::RouterHome;
 using testing::TempDir;
 
 // "start-end,start-end" (UTF-16 units) of the matches in a one-line text, or the engine's error.
@@ -83,16 +84,8 @@ TEST(UnicodePattern, RewritesOnlyWhatTheEngineReadsDifferently) {
   EXPECT_EQ(pattern_text("\\d", true, false), "(?-i)\\\\d") << "a plain query is escaped, not rewritten";
 }
 
-TEST(UnicodePattern, NamedGroupsReachTheReplacementTemplate) {
-  TempDir vault;
+TEST_F(RouterHome, UnicodePatternNamedGroupsReachTheReplacementTemplate) {
   vault.write("a.md", "甲-乙 和 ab-cd\n２０２４年\n");
-  struct : app::EventSink {
-    void emit(std::string_view, const json&) override {}
-  } events;
-  app::PendingOpenSlot pending;
-  app::HostContext context{events, pending};
-  app::Router router;
-  app::register_all_commands(router, context);
   auto replace = [&](const char* query, const char* replacement) {
     return router.call("replace_in_vault", {{"vaultRoot", vault.path().string()}, {"query", query},
                                             {"replacement", replacement}, {"fuzzy", false},

@@ -42,11 +42,16 @@ function lowerKeepingOffsets(text: string): string {
 // searched as it is, without a lower-cased copy of every run.
 const hasCase = (query: string) => query.toLowerCase() !== query.toUpperCase();
 
-function fuzzyFinder(query: string, caseSensitive: boolean): Finder {
+/** The query and a text folded alike for comparing. */
+function folding(query: string, caseSensitive: boolean): { q: string; fold: (text: string) => string } {
   const exact = caseSensitive || !hasCase(query);
-  const q = exact ? query : lowerKeepingOffsets(query);
+  return exact ? { q: query, fold: (text) => text } : { q: lowerKeepingOffsets(query), fold: lowerKeepingOffsets };
+}
+
+function fuzzyFinder(query: string, caseSensitive: boolean): Finder {
+  const { q, fold } = folding(query, caseSensitive);
   return (raw) => {
-    const text = exact ? raw : lowerKeepingOffsets(raw);
+    const text = fold(raw);
     const out: HitRange[] = [];
     let next = 0;
     let start = 0;
@@ -63,10 +68,9 @@ function fuzzyFinder(query: string, caseSensitive: boolean): Finder {
 }
 
 function plainFinder(query: string, caseSensitive: boolean): Finder {
-  const exact = caseSensitive || !hasCase(query);
-  const q = exact ? query : lowerKeepingOffsets(query);
+  const { q, fold } = folding(query, caseSensitive);
   return (raw) => {
-    const text = exact ? raw : lowerKeepingOffsets(raw);
+    const text = fold(raw);
     const out: HitRange[] = [];
     for (let at = text.indexOf(q); at >= 0; at = text.indexOf(q, at + q.length)) out.push({ start: at, end: at + q.length });
     return out;
