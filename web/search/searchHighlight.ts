@@ -145,7 +145,8 @@ export function searchHighlight(): Plugin<HighlightState> {
 /** The highlight inputs of `from`, carried into a freshly loaded state. */
 export function carryHighlight(from: EditorState, to: EditorState): EditorState {
   const previous = searchHighlightKey.getState(from);
-  if (!previous || previous.query === "") return to;
+  // A reconfigured state keeps the plugin's own state.
+  if (!previous || previous.query === "" || searchHighlightKey.getState(to)?.query === previous.query) return to;
   const input: HighlightInput = { query: previous.query, opts: previous.opts, activeIndex: 0 };
   return to.apply(to.tr.setMeta(searchHighlightKey, input).setMeta("addToHistory", false));
 }
