@@ -132,7 +132,7 @@ describe("pictures and links", () => {
     cursorAtEnd();
     pasteFile(png);
     await vi.waitFor(() => expect(text()).toBe("正文![](.images/tu-1.png)"));
-    expect(host.callsOf("save_image_to_vault")).toEqual([{ vaultRoot: "/v", filename: "图.png", data: [1, 2] }]);
+    expect(host.callsOf("save_image_to_vault")).toEqual([{ vaultRoot: "/v", filename: "图.png", data: new Uint8Array([1, 2]) }]);
   });
 
   it.each([
