@@ -11,8 +11,6 @@ export {
 
 export { HistoryPane as HistoryPaneSlot } from "../history";
 
-export function FindPanelSlot() {
-  return <div className="pane-heading">搜索</div>;
-}
+export { FindPanel as FindPanelSlot } from "../search/FindPanel";
 
 export { SettingsDialog as SettingsDialogSlot } from "../settings/SettingsDialog";

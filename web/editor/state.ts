@@ -2,6 +2,7 @@ import type { Node } from "prosemirror-model";
 import { history } from "prosemirror-history";
 import { EditorState, type Plugin } from "prosemirror-state";
 import { columnResizing, tableEditing } from "prosemirror-tables";
+import { searchHighlight } from "../search/searchHighlight";
 import { footnotePlugin } from "./footnotes";
 import { imageUploadPlugin, type ImageUploader } from "./imageUpload";
 import { markdownInputRules } from "./inputRules";
@@ -23,7 +24,7 @@ const noUploads: ImageUploader = {
 
 /**
  * The editor's plugins, in the order their handlers are asked. Plugins keyed by a shared key
- * (history, tables, picture uploads, footnotes) keep their state when the list is rebuilt.
+ * (history, tables, picture uploads, footnotes, find highlights) keep their state when the list is rebuilt.
  */
 export function editorPlugins(options: EditorOptions = {}): Plugin[] {
   const plugins = [
@@ -34,7 +35,7 @@ export function editorPlugins(options: EditorOptions = {}): Plugin[] {
     placeholderPlugin(),
     imageUploadPlugin(options.images ?? noUploads),
     footnotePlugin(),
-    // find highlighting takes its place here
+    searchHighlight(),
   ];
   if (options.markdownInput) plugins.push(markdownInputRules());
   return plugins;
