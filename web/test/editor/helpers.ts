@@ -1,4 +1,4 @@
-import type { Node } from "prosemirror-model";
+import { Node } from "prosemirror-model";
 import { documentSchema } from "../../editor";
 
 const { nodes, marks } = documentSchema;
@@ -44,4 +44,19 @@ export function seeded(seed: number) {
   const int = (n: number) => Math.floor(next() * n);
   const pick = <T,>(list: readonly T[]): T => list[int(list.length)];
   return { next, int, pick };
+}
+
+/** The same document with no block remembering its source: every block is written anew, as if edited. */
+export const rewritten = (node: Node) => Node.fromJSON(documentSchema, node.toJSON());
+
+// Attributes that say how a block was written in the file, not what it holds.
+const FORM_ATTRS = new Set(["tight", "bullet", "html", "syntax", "bom", "lineEnding", "leading", "trailing"]);
+
+/** A document's JSON without the attributes that only record how it was written. */
+export function contentJSON(node: Node): unknown {
+  return JSON.parse(
+    JSON.stringify(node.toJSON(), (key, value) =>
+      FORM_ATTRS.has(key) || (key === "attrs" && Object.keys(value).every((name) => FORM_ATTRS.has(name))) ? undefined : value,
+    ),
+  );
 }

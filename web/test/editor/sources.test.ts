@@ -4,7 +4,7 @@ import type Token from "markdown-it/lib/token.mjs";
 import { tex } from "@mdit/plugin-tex";
 import type { Node } from "prosemirror-model";
 import { parseMarkdown, serializeMarkdown } from "../../editor";
-import { seeded } from "./helpers";
+import { contentJSON, rewritten, seeded } from "./helpers";
 
 // Seeded Markdown texts composed from the pieces writers actually type: opening such a file and
 // saving it must keep everything the text says, and a second save must not change it again.
@@ -182,8 +182,8 @@ function meaning(markdown: string): string {
     .replace(/\[X\]/g, "[x]");
 }
 
-// What a save may change without changing what the text says: left alignment is the default and
-// is not written; hard breaks that end a block are left out; marks on a line break, and blanks at
+// What rewriting a block may change without changing what the text says: how lists and
+// definitions were written (markers, blank lines between items); marks on a line break, and blanks at
 // the edges of emphasis, strong, strike-through, underline and colour, show nothing and go outside
 // them; blanks at the edges of an inline formula mean nothing to TeX and are trimmed, and a
 // formula of nothing but blanks is not written; a display formula's line ending in `$$` gets a
@@ -205,13 +205,12 @@ function normalised(doc: Node): unknown {
       }
       else out.push(child.toJSON());
     });
-    while (out[out.length - 1] === "break") out.pop();
     return out;
   };
   const block = (node: Node): unknown => {
-    if (node.isTextblock) return { type: node.type.name, attrs: node.attrs, inline: inline(node) };
+    if (node.isTextblock) return { type: node.type.name, attrs: (contentJSON(node) as { attrs?: unknown }).attrs, inline: inline(node) };
     if (node.type.name === "math_block") return { type: "math_block", tex: withoutKeptOpen(node.attrs.tex) };
-    const attrs = node.attrs.alignment === "left" ? { ...node.attrs, alignment: null } : node.attrs;
+    const attrs = (contentJSON(node) as { attrs?: unknown }).attrs;
     const content: unknown[] = [];
     node.forEach((child) => content.push(block(child)));
     return { type: node.type.name, attrs, content };
@@ -219,15 +218,16 @@ function normalised(doc: Node): unknown {
   return block(doc);
 }
 
-test("composed Markdown texts keep their meaning through a save and are stable after it", () => {
+test("composed Markdown texts are saved unchanged, and keep their meaning when every block is rewritten", () => {
   for (let seed = 1; seed <= 300; seed++) {
     const source = document(seeded(seed));
     const read = parseMarkdown(source);
-    const written = serializeMarkdown(read);
+    expect(serializeMarkdown(read), `seed ${seed}`).toBe(source);
+    const written = serializeMarkdown(rewritten(read));
     const reread = parseMarkdown(written);
     const context = `seed ${seed}:\n${source}\n---- written ----\n${written}`;
     expect(meaning(written), context).toBe(meaning(source));
     expect(normalised(reread), context).toEqual(normalised(read));
-    expect(serializeMarkdown(reread), context).toBe(written);
+    expect(serializeMarkdown(rewritten(reread)), context).toBe(written);
   }
-});
+}, 60_000);
