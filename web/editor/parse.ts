@@ -13,6 +13,7 @@ import {
   frontMatter,
   keepHiddenTableCells,
   keepReferenceDefinitions,
+  rememberReferences,
 } from "./markdown/rules";
 
 /** The markdown-it instance behind `parseMarkdown`; the writer and the image view share its link normalisation. */
@@ -26,6 +27,7 @@ export const markdownTokenizer: MarkdownIt = new MarkdownIt("default", {
 // the start-up script.
 markdownTokenizer.use(tex, { render: () => "" });
 formulasGiveWayToLinks(markdownTokenizer);
+rememberReferences(markdownTokenizer);
 markdownTokenizer.block.ruler.before("table", "front_matter", frontMatter);
 markdownTokenizer.block.ruler.before("reference", "footnote_definition", footnoteDefinition);
 keepReferenceDefinitions(markdownTokenizer);
@@ -246,9 +248,29 @@ const MARK_TAGS: Record<string, string> = {
 };
 const PLAIN_TAG = /^<(\/?)([a-zA-Z]+)\s*>$/;
 
+/** The mark tags among inline HTML that have their other half: only those become marks. */
+function pairedMarkTags(children: Token[]): Set<Token> {
+  const paired = new Set<Token>();
+  const open = new Map<string, Token[]>();
+  for (const token of children) {
+    if (token.type !== "html_inline") continue;
+    const plain = PLAIN_TAG.exec(token.content);
+    const name = plain?.[2].toLowerCase();
+    if (!plain || !name || !MARK_TAGS[name]) continue;
+    let stack = open.get(name);
+    if (!stack) open.set(name, (stack = []));
+    if (!plain[1]) stack.push(token);
+    else if (stack.length) {
+      paired.add(stack.pop()!);
+      paired.add(token);
+    }
+  }
+  return paired;
+}
+
 function replaceInlineHtml(state: StateCore, children: Token[]): Token[] {
   const out: Token[] = [];
-  const open = new Map<string, number>();
+  const paired = pairedMarkTags(children);
   // What each open `<span>` opened: a colour or raw source.
   const spans: boolean[] = [];
   const rawInline = (content: string) => {
@@ -265,14 +287,7 @@ function replaceInlineHtml(state: StateCore, children: Token[]): Token[] {
     const plain = PLAIN_TAG.exec(tag);
     const markName = plain ? MARK_TAGS[plain[2].toLowerCase()] : undefined;
     if (plain && markName) {
-      const count = open.get(markName) ?? 0;
-      if (!plain[1]) {
-        open.set(markName, count + 1);
-        out.push(new state.Token(`${markName}_open`, "", 1));
-      } else if (count > 0) {
-        open.set(markName, count - 1);
-        out.push(new state.Token(`${markName}_close`, "", -1));
-      } else out.push(rawInline(tag));
+      out.push(paired.has(token) ? new state.Token(`${markName}_${plain[1] ? "close" : "open"}`, "", plain[1] ? -1 : 1) : rawInline(tag));
     } else if (SPAN_COLOR.test(tag)) {
       const found = SPAN_COLOR.exec(tag)!;
       const color = new state.Token("text_color_open", "span", 1);
@@ -419,7 +434,11 @@ const rules: Record<string, TokenRule> = {
   text_color: { mark: "textColor", getAttrs: (token) => ({ color: token.meta.color }) },
   link: {
     mark: "link",
-    getAttrs: (token) => ({ href: token.attrGet("href"), title: token.attrGet("title") || null }),
+    getAttrs: (token) => ({
+      href: token.attrGet("href"),
+      title: token.attrGet("title") || null,
+      reference: token.meta?.reference ?? null,
+    }),
   },
   code_inline: { mark: "code", noCloseToken: true },
   table: { block: "table" },
@@ -438,6 +457,13 @@ const rules: Record<string, TokenRule> = {
 };
 
 const handlers = tokenHandlers(documentSchema, rules);
+// An image read through a reference definition makes its block depend on that definition.
+const addImage = handlers.image;
+handlers.image = (builder, token, tokens, i) => {
+  addImage(builder, token, tokens, i);
+  if (token.meta?.reference)
+    builder.noteReference({ label: token.meta.reference.label, href: token.attrGet("src") ?? "", title: token.attrGet("title") || null });
+};
 // A link around nothing (`[](#anchor)`) holds an empty raw inline node, so that it is kept.
 const openLink = handlers.link_open;
 handlers.link_open = (builder, token, tokens, i) => {
@@ -469,3 +495,5 @@ export function parseMarkdown(text: string): Node {
   };
   return doc.type.create(attrs, doc.content);
 }
+
+export const __timing = { markdownTokenizer, buildDoc, handlers, recordSources, documentSchema };

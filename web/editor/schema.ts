@@ -235,6 +235,9 @@ const marks: Record<string, MarkSpec> = {
   },
   link: {
     ...basicMarks.link,
+    // `reference` is the label a link was read through (`[text][label]`) and the form's suffix
+    // after the text; the writer keeps that form while the label still leads to the same target.
+    attrs: { ...basicMarks.link.attrs, reference: { default: null } },
     toDOM(mark): DOMOutputSpec {
       const attrs: Record<string, string> = { href: safeLinkHref(mark.attrs.href) };
       if (mark.attrs.title) attrs.title = mark.attrs.title;

@@ -2,6 +2,8 @@ import { Fragment, type Mark, type Node } from "prosemirror-model";
 import { TableMap } from "prosemirror-tables";
 import { imageTagAttrs, markdownTokenizer, readMarkdown } from "./parse";
 import { assemble, listFamily, type ListContext } from "./markdown/assemble";
+import { carryEdit } from "./markdown/carryEdit";
+import { stillLeads } from "./markdown/references";
 
 // The writer follows prosemirror-markdown's serializer rule for rule, but keeps its output as a
 // list of pieces and looks back only at the last of them: the stock state inspects and re-slices the
@@ -42,6 +44,9 @@ export class MarkdownWriter {
   listAfter: ListContext | null = null;
   /** Set while trying to write `*`, `_` and `~` in text unescaped. */
   private relaxed = false;
+  /** How the open link goes on after its text when written through its reference; null: inline. */
+  referenceSuffix: string | null = null;
+  document: Node | null = null;
 
   constructor(
     readonly nodes: Record<string, NodeWriter>,
@@ -351,7 +356,8 @@ export class MarkdownWriter {
     });
     if (startOfLine && /^[\s+\-*>#=\d]/.test(str)) {
       str = str
-        .replace(/^(\+(?=[ \t]|$)|[-*>])/, "\\$&")
+        // A star that starts no list or rule is left to the check of the relaxed form.
+        .replace(relaxed ? /^(\+(?=[ \t]|$)|[->]|\*(?=[ \t]|$))/ : /^(\+(?=[ \t]|$)|[-*>])/, "\\$&")
         .replace(/^(\s*)(#{1,6})(\s|$)/, "$1\\$2$3")
         .replace(/^(\s*\d+)([.)])(?=[ \t]|$)/, "$1\\$2")
         .replace(/^=+\s*$/, "\\$&")
@@ -550,6 +556,23 @@ function backticksFor(node: Node, side: number): string {
   const ticks = "`".repeat(len + 1);
   if (!pad) return ticks;
   return side < 0 ? ticks + " " : " " + ticks;
+}
+
+/**
+ * What follows a link's text when it is written through the reference it was read with: the form
+ * it had while its text still names the label (`[label][]`, `[label]`), else `[label]`; null when
+ * it has none or the label no longer leads to its target.
+ */
+function referenceSuffix(state: MarkdownWriter, link: Mark, parent: Node, index: number): string | null {
+  const reference = link.attrs.reference as { label: string; suffix: string } | null;
+  if (!reference || !state.document) return null;
+  if (!stillLeads(state.document, { label: reference.label, href: link.attrs.href, title: link.attrs.title })) return null;
+  // The short forms only where the text is the label character for character, as written.
+  const { label, suffix } = reference;
+  const only = parent.child(index);
+  const whole = index + 1 >= parent.childCount || !link.isInSet(parent.child(index + 1).marks);
+  if (suffix !== `[${label}]` && whole && only.isText && only.marks.length === 1 && only.text === label && state.esc(label) === label) return suffix;
+  return `[${label}]`;
 }
 
 function isPlainURL(link: Mark, parent: Node, index: number): boolean {
@@ -787,7 +810,9 @@ const nodeWriters: Record<string, NodeWriter> = {
   },
   footnote_def(state, node) {
     const source = node.attrs.source as { markdown: string; text: string } | null;
-    const kept = source && source.text === node.textContent ? source.markdown : null;
+    const plain = node.textContent;
+    // The Markdown it was read from, with the writer's edit carried into it.
+    const kept = !source ? null : source.text === plain ? source.markdown : carryEdit(source.markdown, source.text, plain, (text) => state.esc(text));
     // The text is read back, trimmed, as inline Markdown, so it is escaped like any text and
     // blanks at its edges go out as entities.
     const text = kept ?? state.esc(node.textContent.replace(/\s*\n\s*/g, " ")).replace(/^\s|\s$/gu, entity);
@@ -849,12 +874,14 @@ const markWriters: Record<string, MarkWriter> = {
   link: {
     open(state, mark, parent, index) {
       state.inAutolink = isPlainURL(mark, parent, index);
+      state.referenceSuffix = state.inAutolink ? null : referenceSuffix(state, mark, parent, index);
       return state.inAutolink ? "<" : "[";
     },
     close(state, mark) {
       const inAutolink = state.inAutolink;
       state.inAutolink = undefined;
       if (inAutolink) return ">";
+      if (state.referenceSuffix !== null) return `]${state.referenceSuffix}`;
       const href = readableTarget(mark.attrs.href);
       const target = /[\s<>]/.test(href) ? destination(href) : href.replace(/[()"\\]/g, "\\$&");
       return `](${target}${quotedTitle(mark.attrs.title ?? "")})`;
@@ -873,6 +900,7 @@ const markWriters: Record<string, MarkWriter> = {
 /** The canonical Markdown of some top-level nodes of a document, next to the lists around them. */
 function writeNodes(doc: Node, from: number, to: number, before: ListContext | null, after: ListContext | null): { text: string; lastMarker?: string } {
   const state = new MarkdownWriter(nodeWriters, markWriters);
+  state.document = doc;
   state.listBefore = before;
   state.listAfter = after;
   for (let i = from; i < to; i++) state.render(doc.child(i), doc, i);

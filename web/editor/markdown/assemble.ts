@@ -1,5 +1,6 @@
 import type { Node } from "prosemirror-model";
 import { sourceOf, type BlockSource } from "./blockSource";
+import { stillLeads } from "./references";
 
 // The text of a document from its top-level blocks: each block still as it was read gives back
 // its source, each run of changed or new blocks is written anew, and the seams between them keep
@@ -41,20 +42,35 @@ function stillRead(doc: Node, at: number, source: BlockSource): boolean {
   return source.nodes.every((node, i) => doc.child(at + i) === node);
 }
 
+/** A block equal to the one read at `source` (typing taken back, an undone edit): it is that block still. */
+const copyOf = (node: Node, source: BlockSource | null | undefined): source is BlockSource =>
+  source !== null && source !== undefined && source.nodes.length === 1 && source.nodes[0].eq(node);
+
 function units(doc: Node): Unit[] {
   const out: Unit[] = [];
   for (let i = 0; i < doc.childCount; ) {
     const node = doc.child(i);
-    const source = sourceOf(node);
-    if (source && source.nodes[0] === node && stillRead(doc, i, source)) {
+    const last = out[out.length - 1];
+    let source = sourceOf(node);
+    if (!(source && source.nodes[0] === node && stillRead(doc, i, source))) source = copyOf(node, last?.source?.next) ? last!.source!.next! : undefined;
+    if (source) {
       out.push({ from: i, to: i + source.nodes.length, source, text: source.text });
       i += source.nodes.length;
       continue;
     }
-    const last = out[out.length - 1];
     if (last && !last.source) last.to = i + 1;
     else out.push({ from: i, to: i + 1, source: null, text: "" });
     i++;
+  }
+  // Copies of read blocks found from the block after them.
+  for (let k = out.length - 1; k > 0; k--) {
+    const [unit, next] = [out[k - 1], out[k]];
+    if (unit.source || !copyOf(doc.child(unit.to - 1), next.source?.prev)) continue;
+    const source = next.source!.prev!;
+    out.splice(k, 0, { from: unit.to - 1, to: unit.to, source, text: source.text });
+    if (unit.to - 1 === unit.from) out.splice(k - 1, 1);
+    else unit.to--;
+    k++;
   }
   return out;
 }
@@ -116,7 +132,7 @@ function rewriteMisfits(doc: Node, list: Unit[]): void {
   }
 }
 
-const BLANK_LINE = /(?:\r\n?|\n)[ \t]*(?:\r\n?|\n)/;
+const BLANK_LINE = /(?:\r\n|\r(?!\n)|\n)[ \t]*(?:\r\n|\r(?!\n)|\n)/;
 const LEAVES = new Set(["paragraph", "heading", "code_block", "math_block"]);
 
 /**
@@ -146,6 +162,9 @@ function gap(doc: Node, u: Unit, v: Unit, eol: string): string {
 export function assemble(doc: Node, writeNodes: WriteNodes): string {
   const eol: string = doc.attrs.lineEnding || "\n";
   const list = units(doc);
+  // A block whose links go through definitions that are gone (or changed) is written anew, with its links inline.
+  for (let k = list.length - 1; k >= 0; k--)
+    if (list[k].source?.references?.some((link) => !stillLeads(doc, link))) rewrite(list, k);
   rewriteMisfits(doc, list);
   for (let k = 0; k < list.length; k++) {
     const unit = list[k];

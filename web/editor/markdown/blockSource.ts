@@ -1,5 +1,5 @@
 import type { Node } from "prosemirror-model";
-import type { TopLevelBlock } from "./buildDoc";
+import type { ReferenceUse, TopLevelBlock } from "./buildDoc";
 
 // Each top-level block read from a file remembers the exact text it was read from and what stood
 // around it. Document nodes are immutable and an edit replaces only the nodes it touches, so a
@@ -17,10 +17,13 @@ export interface BlockSource {
   /** The type of the node that stood before (after) it. */
   readonly prevType: string | null;
   readonly nextType: string | null;
-  /** The block read right after this one. */
+  /** The blocks read right before and after this one. */
+  prev: BlockSource | null;
   next: BlockSource | null;
   /** A code fence or display formula that ran to the end of the text without its closing line. */
   readonly open: boolean;
+  /** The links its text makes through reference definitions elsewhere in the file. */
+  readonly references: readonly ReferenceUse[] | null;
 }
 
 const sources = new WeakMap<Node, BlockSource>();
@@ -87,18 +90,19 @@ export function recordSources(body: string, blocks: TopLevelBlock[]): { leading:
   const lineText = (line: number) => body.slice(starts[line], ends[line]);
 
   // Consecutive nodes read from the same lines form one group.
-  const groups: { nodes: Node[]; map: [number, number]; from: number; to: number }[] = [];
-  for (const { node, map } of blocks) {
+  const groups: { nodes: Node[]; map: [number, number]; from: number; to: number; references: ReferenceUse[] | null }[] = [];
+  for (const { node, map, references } of blocks) {
     if (!map) return null;
     const last = groups[groups.length - 1];
     if (last && last.map[0] === map[0] && last.map[1] === map[1]) {
       last.nodes.push(node);
+      if (references) last.references = [...(last.references ?? []), ...references];
       continue;
     }
     let to = Math.min(map[1], starts.length);
     while (to - 1 > map[0] && BLANK.test(lineText(to - 1))) to--;
     if (last && map[0] < last.to) return null;
-    groups.push({ nodes: [node], map, from: map[0], to });
+    groups.push({ nodes: [node], map, from: map[0], to, references });
   }
   // Lines between blocks must be blank: text no block holds would be lost when one is rewritten.
   const gaps: string[] = [];
@@ -111,7 +115,7 @@ export function recordSources(body: string, blocks: TopLevelBlock[]): { leading:
   const trailing = body.slice(ends[lastGroup.to - 1]);
   if (!BLANK.test(leading.replace(/[\r\n]/g, "")) || !BLANK.test(trailing.replace(/[\r\n]/g, ""))) return null;
 
-  let previous: BlockSource | null = null;
+  let previous = null as BlockSource | null;
   groups.forEach((group, g) => {
     const text = body.slice(starts[group.from], ends[group.to - 1]);
     const source: BlockSource = {
@@ -121,8 +125,10 @@ export function recordSources(body: string, blocks: TopLevelBlock[]): { leading:
       after: g < gaps.length ? gaps[g] : null,
       prevType: g > 0 ? groups[g - 1].nodes[groups[g - 1].nodes.length - 1].type.name : null,
       nextType: g + 1 < groups.length ? groups[g + 1].nodes[0].type.name : null,
+      prev: previous,
       next: null,
       open: g === groups.length - 1 && runsOpen(group.nodes[0], text),
+      references: group.references,
     };
     if (previous) previous.next = source;
     previous = source;

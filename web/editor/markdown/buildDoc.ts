@@ -6,10 +6,18 @@ import { Mark, type MarkType, type Node, type NodeType, type Schema } from "pros
 // Text is gathered while its marks stay the same and becomes one text node, and nodes whose content
 // is always valid are created without the content check.
 
-/** A top-level node and the source lines it was read from. */
+/** A target a link or image reaches through a reference definition. */
+export interface ReferenceUse {
+  label: string;
+  href: string;
+  title: string | null;
+}
+
+/** A top-level node, the source lines it was read from, and the references its text uses. */
 export interface TopLevelBlock {
   node: Node;
   map: [number, number] | null;
+  references: ReferenceUse[] | null;
 }
 
 type Attrs = Record<string, unknown> | null;
@@ -34,13 +42,19 @@ type Handler = (builder: DocBuilder, token: Token, tokens: Token[], i: number) =
 // a code block): they are filled as the schema asks.
 const MAY_NEED_FILL = new Set(["doc", "blockquote", "list_item", "task_item", "table", "table_row", "table_cell", "table_header"]);
 
-class DocBuilder {
+export class DocBuilder {
   readonly stack: Frame[];
   readonly blocks: TopLevelBlock[] = [];
   private marks: readonly Mark[] = Mark.none;
   private readonly open = new Map<MarkType, Mark[]>();
   private text = "";
   private textMarks: readonly Mark[] = Mark.none;
+  /** Links and images through a reference in the top-level block being read. */
+  private references: ReferenceUse[] | null = null;
+
+  noteReference(use: ReferenceUse): void {
+    (this.references ??= []).push(use);
+  }
 
   constructor(
     readonly schema: Schema,
@@ -63,6 +77,7 @@ class DocBuilder {
   }
 
   openMark(mark: Mark): void {
+    if (mark.attrs.reference) this.noteReference({ label: mark.attrs.reference.label, href: mark.attrs.href, title: mark.attrs.title });
     let stack = this.open.get(mark.type);
     if (!stack) this.open.set(mark.type, (stack = []));
     stack.push(mark);
@@ -105,7 +120,10 @@ class DocBuilder {
 
   private push(node: Node, map: [number, number] | null): void {
     this.stack[this.stack.length - 1].content.push(node);
-    if (this.stack.length === 1) this.blocks.push({ node, map });
+    if (this.stack.length === 1) {
+      this.blocks.push({ node, map, references: this.references });
+      this.references = null;
+    }
   }
 
   parseTokens(tokens: Token[]): void {

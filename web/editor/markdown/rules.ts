@@ -58,6 +58,8 @@ const FOOTNOTE_LABEL = /^\[\^([^\]\n]+)\]:/;
  */
 export function footnoteDefinition(state: StateBlock, startLine: number, endLine: number, silent: boolean): boolean {
   if (state.level !== 0 || state.blkIndent !== 0 || state.sCount[startLine] >= 4) return false;
+  const start = state.bMarks[startLine] + state.tShift[startLine];
+  if (state.src.charCodeAt(start) !== 0x5b || state.src.charCodeAt(start + 1) !== 0x5e) return false;
   const first = lineText(state, startLine);
   const found = FOOTNOTE_LABEL.exec(first);
   if (!found || !found[1].trim()) return false;
@@ -212,4 +214,31 @@ export function keepReferenceDefinitions(md: MarkdownIt): void {
     }
     return true;
   });
+}
+
+const REFERENCE_SUFFIX = /\]\[((?:[^\]\\]|\\.)*)\]$/;
+
+/**
+ * Links and images written with a reference (`[text][label]`, `[label][]`, `[label]`) remember it
+ * (`meta.reference`: the label, and the form's suffix after the text), so that a link in an edited
+ * block can be written the way it was, and a block whose definitions are gone is written anew.
+ */
+export function rememberReferences(md: MarkdownIt): void {
+  for (const [name, type, skip] of [["link", "link_open", 1], ["image", "image", 2]] as const) {
+    const rule = ruleOf<InlineRule>(md.inline.ruler, name);
+    md.inline.ruler.at(name, (state: StateInline, silent: boolean) => {
+      const start = state.pos;
+      const at = state.tokens.length;
+      if (!rule(state, silent)) return false;
+      if (silent) return true;
+      const written = state.src.slice(start, state.pos);
+      if (written.endsWith(")")) return true;
+      const full = REFERENCE_SUFFIX.exec(written);
+      const label = full?.[1] || written.slice(skip, full ? full.index : -1);
+      // Text waiting before the link is pushed ahead of it.
+      const token = state.tokens.find((candidate, i) => i >= at && candidate.type === type)!;
+      token.meta = { ...token.meta, reference: { label, suffix: full ? full[0].slice(1) : "" } };
+      return true;
+    });
+  }
 }

@@ -142,7 +142,7 @@ describe("reading", () => {
     ["an empty dollar pair stays text", "a $$ 元", "a \\$\\$ 元"],
     ["a formula may not start with a space", "$ x$", "\\$ x\\$"],
     ["escaped dollars never form a formula", "\\$5 和 \\$6", "\\$5 和 \\$6"],
-    ["link reference definitions are kept", '[官网]: https://example.com "标题"\n\n见[官网]。', '[官网]: https://example.com "标题"\n\n见[官网](https://example.com "标题")。'],
+    ["link reference definitions are kept, and the links through them", '[官网]: https://example.com "标题"\n\n见[官网]和[它][官网]。', '[官网]: https://example.com "标题"\n\n见[官网]和[它][官网]。'],
     ["unused definitions are kept", "[x]: /a\n\n正文", "[x]: /a\n\n正文"],
     ["Chinese paths stay readable", "![](图片/猫.png)", "![](图片/猫.png)"],
     ["Chinese link targets stay readable", "[维基](https://zh.wikipedia.org/wiki/中文)", "[维基](https://zh.wikipedia.org/wiki/中文)"],
