@@ -74,6 +74,8 @@ function fastest(candidates, passes = 6, runsPerBlock = 5) {
   const best = candidates.map(() => Infinity);
   for (let pass = 0; pass < passes; pass++) {
     candidates.forEach((fn, i) => {
+      // Each block starts on a collected heap: no candidate pays for another's garbage.
+      globalThis.gc?.();
       for (let run = 0; run < runsPerBlock; run++) {
         const start = performance.now();
         fn();

@@ -34,7 +34,6 @@ keepReferenceDefinitions(markdownTokenizer);
 keepHiddenTableCells(markdownTokenizer);
 markdownTokenizer.core.ruler.push("task_list", taskList);
 markdownTokenizer.core.ruler.push("html_inline_marks", htmlInlineMarks);
-markdownTokenizer.core.ruler.push("table_cell_wrap", tableCellWrap);
 markdownTokenizer.inline.ruler.before("link", "footnote_ref", footnoteRef);
 
 // ---------------------------------------------------------------------------------------------
@@ -346,24 +345,6 @@ function htmlInlineMarks(state: StateCore): void {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Core rule: table cells hold blocks, so their inline content is wrapped in a paragraph.
-
-function tableCellWrap(state: StateCore): void {
-  const tokens = state.tokens;
-  if (!tokens.some((token) => token.type === "table_open")) return;
-  const out: Token[] = [];
-  for (let i = 0; i < tokens.length; i++) {
-    const token = tokens[i];
-    out.push(token);
-    if ((token.type === "th_open" || token.type === "td_open") && tokens[i + 1]?.type === "inline") {
-      out.push(new state.Token("paragraph_open", "p", 1), tokens[i + 1], new state.Token("paragraph_close", "p", -1));
-      i++;
-    }
-  }
-  state.tokens = out;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Inline rule: `[^id]` is a footnote reference.
 
 function footnoteRef(state: StateInline, silent: boolean): boolean {
@@ -384,10 +365,10 @@ function footnoteRef(state: StateInline, silent: boolean): boolean {
 // ---------------------------------------------------------------------------------------------
 // Tokens to document nodes.
 
-function cellAlignment(token: Token): { alignment: string | null } {
+function cellAlignment(token: Token): { alignment: string } | null {
   // markdown-it writes the alignment as exactly `text-align:X`.
   const style = token.attrGet("style");
-  return { alignment: style?.startsWith("text-align:") ? style.slice(11) : null };
+  return style?.startsWith("text-align:") ? { alignment: style.slice(11) } : null;
 }
 
 /** Whether a list's items are written without blank lines between them (markdown-it hides their paragraphs). */
@@ -457,6 +438,18 @@ const rules: Record<string, TokenRule> = {
 };
 
 const handlers = tokenHandlers(documentSchema, rules);
+// Table cells hold blocks: the inline content of a cell is read into a paragraph.
+for (const cell of ["th", "td"]) {
+  const [open, close] = [handlers[`${cell}_open`], handlers[`${cell}_close`]];
+  handlers[`${cell}_open`] = (builder, token, tokens, i) => {
+    open(builder, token, tokens, i);
+    builder.openNode(documentSchema.nodes.paragraph, null, null);
+  };
+  handlers[`${cell}_close`] = (builder, token, tokens, i) => {
+    builder.closeNode();
+    close(builder, token, tokens, i);
+  };
+}
 // An image read through a reference definition makes its block depend on that definition.
 const addImage = handlers.image;
 handlers.image = (builder, token, tokens, i) => {

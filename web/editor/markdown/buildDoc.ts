@@ -38,9 +38,16 @@ interface Frame {
 
 type Handler = (builder: DocBuilder, token: Token, tokens: Token[], i: number) => void;
 
-// Node types whose content markdown-it may leave invalid (an empty quote, an item that starts with
-// a code block): they are filled as the schema asks.
-const MAY_NEED_FILL = new Set(["doc", "blockquote", "list_item", "task_item", "table", "table_row", "table_cell", "table_header"]);
+// Content markdown-it may leave invalid for the schema (an empty quote or cell, an item that starts
+// with a code block) is filled as the schema asks; everything else is created as it is.
+const CONTENT_CHECKS: Record<string, (content: Node[]) => boolean> = {
+  blockquote: (content) => content.length > 0,
+  list_item: (content) => content[0]?.type.name === "paragraph",
+  task_item: (content) => content[0]?.type.name === "paragraph",
+  table: (content) => content.length > 0,
+  table_cell: (content) => content.length > 0,
+  table_header: (content) => content.length > 0,
+};
 
 export class DocBuilder {
   readonly stack: Frame[];
@@ -112,7 +119,8 @@ export class DocBuilder {
   closeNode(): void {
     this.flushText();
     const frame = this.stack.pop()!;
-    const node = MAY_NEED_FILL.has(frame.type.name)
+    const check = CONTENT_CHECKS[frame.type.name];
+    const node = check && !check(frame.content)
       ? frame.type.createAndFill(frame.attrs, frame.content)
       : frame.type.create(frame.attrs, frame.content);
     if (node) this.push(node, frame.map);
