@@ -488,5 +488,3 @@ export function parseMarkdown(text: string): Node {
   };
   return doc.type.create(attrs, doc.content);
 }
-
-export const __timing = { markdownTokenizer, buildDoc, handlers, recordSources, documentSchema };
