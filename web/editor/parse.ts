@@ -1,11 +1,11 @@
 import MarkdownIt from "markdown-it";
-import type Token from "markdown-it/lib/token.mjs";
+import Token from "markdown-it/lib/token.mjs";
 import type StateCore from "markdown-it/lib/rules_core/state_core.mjs";
 import type StateInline from "markdown-it/lib/rules_inline/state_inline.mjs";
 import { tex } from "@mdit/plugin-tex";
 import type { Node } from "prosemirror-model";
 import { documentSchema, widthFromStyle } from "./schema";
-import { buildDoc, tokenHandlers, type TokenRule } from "./markdown/buildDoc";
+import { buildDoc, tokenHandlers, type DocBuilder, type Handler, type TokenRule } from "./markdown/buildDoc";
 import { lineEndingOf, recordSources } from "./markdown/blockSource";
 import {
   footnoteDefinition,
@@ -26,6 +26,8 @@ export const markdownTokenizer: MarkdownIt = new MarkdownIt("default", {
 // Only the formula tokens are needed here; the editor draws formulas itself, so KaTeX stays out of
 // the start-up script.
 markdownTokenizer.use(tex, { render: () => "" });
+// Escaped characters stay tokens of their own: the document builder joins all adjacent text anyway.
+markdownTokenizer.core.ruler.disable("text_join");
 formulasGiveWayToLinks(markdownTokenizer);
 rememberReferences(markdownTokenizer);
 markdownTokenizer.block.ruler.before("table", "front_matter", frontMatter);
@@ -33,7 +35,6 @@ markdownTokenizer.block.ruler.before("reference", "footnote_definition", footnot
 keepReferenceDefinitions(markdownTokenizer);
 keepHiddenTableCells(markdownTokenizer);
 markdownTokenizer.core.ruler.push("task_list", taskList);
-markdownTokenizer.core.ruler.push("html_inline_marks", htmlInlineMarks);
 markdownTokenizer.inline.ruler.before("link", "footnote_ref", footnoteRef);
 
 // ---------------------------------------------------------------------------------------------
@@ -130,7 +131,10 @@ export function imageTagAttrs(tag: string): { src: string; title: string; width:
   };
 }
 
-function imageToken(state: StateCore, tag: string): Token {
+/** What replacing raw HTML by document tokens needs: markdown-it for inline text, and its environment. */
+type Reading = Pick<StateCore, "Token" | "md" | "env">;
+
+function imageToken(state: Reading, tag: string): Token {
   const token = new state.Token("html_image", "img", 0);
   // The tag itself is kept: it may say more (height, align, a style) than the image can hold.
   token.meta = { ...imageTagAttrs(tag), html: tag };
@@ -188,14 +192,14 @@ function footnoteDefinitions(source: string): [string, string][] {
 }
 
 /** A definition's plain text, and its Markdown when the plain text cannot hold its markup. */
-function footnoteText(state: StateCore, markdown: string): { text: string; source: { markdown: string; text: string } | null } {
-  const children = state.md.parseInline(markdown, state.env)[0]?.children ?? null;
+function footnoteText(state: Reading, markdown: string): { text: string; source: { markdown: string; text: string } | null } {
+  const children = inlineTokens(markdown, state.env);
   const text = inlinePlainText(children);
   const marked = children?.some((child) => child.type !== "text" && child.type !== "softbreak");
   return { text, source: marked ? { markdown, text } : null };
 }
 
-function footnoteDef(state: StateCore, id: string, markdown: string, map: [number, number] | null): Token {
+function footnoteDef(state: Reading, id: string, markdown: string, map: [number, number] | null): Token {
   const def = new state.Token("footnote_def", "", 0);
   const { text, source } = footnoteText(state, markdown.trim());
   def.content = text;
@@ -205,7 +209,7 @@ function footnoteDef(state: StateCore, id: string, markdown: string, map: [numbe
   return def;
 }
 
-function replaceHtmlBlock(state: StateCore, token: Token, map: [number, number] | null): Token[] {
+function replaceHtmlBlock(state: Reading, token: Token, map: [number, number] | null): Token[] {
   const source = token.content;
   const definitions = footnoteDefinitions(source);
   if (definitions.length) return definitions.map(([id, text]) => footnoteDef(state, id, text, map));
@@ -267,7 +271,7 @@ function pairedMarkTags(children: Token[]): Set<Token> {
   return paired;
 }
 
-function replaceInlineHtml(state: StateCore, children: Token[]): Token[] {
+function replaceInlineHtml(state: Reading, children: Token[]): Token[] {
   const out: Token[] = [];
   const paired = pairedMarkTags(children);
   // What each open `<span>` opened: a colour or raw source.
@@ -309,39 +313,45 @@ function replaceInlineHtml(state: StateCore, children: Token[]): Token[] {
   return out;
 }
 
-function htmlInlineMarks(state: StateCore): void {
-  const tokens = state.tokens;
-  // Built only once a block is replaced; until then the tokens stay where they are.
-  let out: Token[] | null = null;
-  for (let i = 0; i < tokens.length; i++) {
-    const token = tokens[i];
-    const start = i;
-    let replacement: Token[] | null = null;
-    if (token.type === "html_block") replacement = replaceHtmlBlock(state, token, token.map as [number, number] | null);
-    // Written on one line, a definition or table of contents is a paragraph of inline HTML.
-    else if (token.type === "paragraph_open" && tokens[i + 2]?.type === "paragraph_close") {
-      const content = tokens[i + 1].content;
-      if (content.startsWith("<") && (FOOTNOTE_DEF.test(content) || TOC.test(content))) {
-        replacement = replaceHtmlBlock(state, tokens[i + 1], token.map as [number, number] | null);
-        i += 2;
-      }
-    } else if (token.type === "footnote_def" && token.meta.markdown !== undefined) {
-      // A `[^id]: text` definition: its text is read now that every reference definition is known.
-      const { text, source } = footnoteText(state, token.meta.markdown);
+/** The inline tokens of a Markdown text, with raw HTML read as the document reads it. */
+export function inlineTokens(markdown: string, env: object = {}): Token[] {
+  const children = markdownTokenizer.parseInline(markdown, env)[0]?.children ?? [];
+  return children.some((child) => child.type === "html_inline") ? replaceInlineHtml({ Token, md: markdownTokenizer, env }, children) : children;
+}
+
+/**
+ * Raw HTML read into the document while it is built: HTML blocks become footnote definitions, the
+ * table of contents, images or raw blocks; a definition or table of contents written on one line
+ * (a paragraph of inline HTML) likewise; inline tags become marks, images and line breaks.
+ */
+function readHtml(handlers: Record<string, Handler>): void {
+  const reading = (builder: DocBuilder): Reading => ({ Token, md: markdownTokenizer, env: builder.env });
+  handlers.html_block = (builder, token) =>
+    builder.parseTokens(replaceHtmlBlock(reading(builder), token, token.map as [number, number] | null));
+  const openParagraph = handlers.paragraph_open;
+  handlers.paragraph_open = (builder, token, tokens, i) => {
+    const content = tokens[i + 2]?.type === "paragraph_close" ? tokens[i + 1].content : "";
+    if (!(content.startsWith("<") && (FOOTNOTE_DEF.test(content) || TOC.test(content)))) return openParagraph(builder, token, tokens, i);
+    builder.parseTokens(replaceHtmlBlock(reading(builder), tokens[i + 1], token.map as [number, number] | null));
+    return 2;
+  };
+  const footnoteDefinition = handlers.footnote_def;
+  handlers.footnote_def = (builder, token, tokens, i) => {
+    // A `[^id]: text` definition: its text is read now that every reference definition is known.
+    if (token.meta.markdown !== undefined) {
+      const { text, source } = footnoteText(reading(builder), token.meta.markdown);
       token.content = text;
       token.meta = { id: token.meta.id, source, syntax: token.meta.syntax };
     }
-    if (replacement) {
-      out ??= tokens.slice(0, start);
-      out.push(...replacement);
-      continue;
-    }
+    return footnoteDefinition(builder, token, tokens, i);
+  };
+  const inline = handlers.inline;
+  handlers.inline = (builder, token, tokens, i) => {
     // Inline HTML needs a "<" in the source: most paragraphs skip the walk.
-    if (token.type === "inline" && token.content.includes("<") && token.children?.some((child) => child.type === "html_inline"))
-      token.children = replaceInlineHtml(state, token.children);
-    out?.push(token);
-  }
-  if (out) state.tokens = out;
+    if (token.content.includes("<") && token.children?.some((child) => child.type === "html_inline"))
+      token.children = replaceInlineHtml(reading(builder), token.children);
+    return inline(builder, token, tokens, i);
+  };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -438,6 +448,7 @@ const rules: Record<string, TokenRule> = {
 };
 
 const handlers = tokenHandlers(documentSchema, rules);
+readHtml(handlers);
 // Table cells hold blocks: the inline content of a cell is read into a paragraph.
 for (const cell of ["th", "td"]) {
   const [open, close] = [handlers[`${cell}_open`], handlers[`${cell}_close`]];
@@ -466,7 +477,8 @@ handlers.link_open = (builder, token, tokens, i) => {
 
 /** The document for a Markdown text without remembering where its blocks came from. */
 export function readMarkdown(text: string): Node {
-  return buildDoc(documentSchema, handlers, markdownTokenizer.parse(text, {})).doc;
+  const env = {};
+  return buildDoc(documentSchema, handlers, markdownTokenizer.parse(text, env), env).doc;
 }
 
 /**
@@ -477,7 +489,8 @@ export function readMarkdown(text: string): Node {
 export function parseMarkdown(text: string): Node {
   const bom = text.charCodeAt(0) === 0xfeff;
   const body = bom ? text.slice(1) : text;
-  const { doc, blocks } = buildDoc(documentSchema, handlers, markdownTokenizer.parse(body, {}));
+  const env = {};
+  const { doc, blocks } = buildDoc(documentSchema, handlers, markdownTokenizer.parse(body, env), env);
   const around = recordSources(body, blocks);
   const attrs = {
     bom,

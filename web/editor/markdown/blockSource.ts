@@ -63,6 +63,15 @@ function lineBounds(text: string): { starts: number[]; ends: number[] } {
 }
 
 const BLANK = /^[ \t]*$/;
+
+/** Whether the text between `from` and `to` holds nothing but blanks. */
+function blankBetween(text: string, from: number, to: number): boolean {
+  for (let i = from; i < to; i++) {
+    const ch = text.charCodeAt(i);
+    if (ch !== 0x20 && ch !== 0x09) return false;
+  }
+  return true;
+}
 const FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})/;
 
 /** Whether a block's text is a fence or display formula without its closing line. */
@@ -87,7 +96,7 @@ function runsOpen(node: Node, text: string): boolean {
 export function recordSources(body: string, blocks: TopLevelBlock[]): { leading: string; trailing: string } | null {
   if (blocks.length === 0) return { leading: body, trailing: "" };
   const { starts, ends } = lineBounds(body);
-  const lineText = (line: number) => body.slice(starts[line], ends[line]);
+  const blankLine = (line: number) => blankBetween(body, starts[line], ends[line]);
 
   // Consecutive nodes read from the same lines form one group.
   const groups: { nodes: Node[]; map: [number, number]; from: number; to: number; references: ReferenceUse[] | null }[] = [];
@@ -100,14 +109,14 @@ export function recordSources(body: string, blocks: TopLevelBlock[]): { leading:
       continue;
     }
     let to = Math.min(map[1], starts.length);
-    while (to - 1 > map[0] && BLANK.test(lineText(to - 1))) to--;
+    while (to - 1 > map[0] && blankLine(to - 1)) to--;
     if (last && map[0] < last.to) return null;
     groups.push({ nodes: [node], map, from: map[0], to, references });
   }
   // Lines between blocks must be blank: text no block holds would be lost when one is rewritten.
   const gaps: string[] = [];
   for (let g = 1; g < groups.length; g++) {
-    for (let line = groups[g - 1].to; line < groups[g].from; line++) if (!BLANK.test(lineText(line))) return null;
+    for (let line = groups[g - 1].to; line < groups[g].from; line++) if (!blankLine(line)) return null;
     gaps.push(body.slice(ends[groups[g - 1].to - 1], starts[groups[g].from]));
   }
   const leading = body.slice(0, starts[groups[0].from]);

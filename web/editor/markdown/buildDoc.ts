@@ -36,7 +36,8 @@ interface Frame {
   map: [number, number] | null;
 }
 
-type Handler = (builder: DocBuilder, token: Token, tokens: Token[], i: number) => void;
+/** Reads a token into the document; returns how many tokens after it it read too. */
+export type Handler = (builder: DocBuilder, token: Token, tokens: Token[], i: number) => number | void;
 
 // Content markdown-it may leave invalid for the schema (an empty quote or cell, an item that starts
 // with a code block) is filled as the schema asks; everything else is created as it is.
@@ -66,6 +67,8 @@ export class DocBuilder {
   constructor(
     readonly schema: Schema,
     readonly handlers: Record<string, Handler>,
+    /** markdown-it's environment of the parse (its reference definitions). */
+    readonly env: object,
   ) {
     this.stack = [{ type: schema.topNodeType, attrs: null, content: [], map: null }];
   }
@@ -139,7 +142,7 @@ export class DocBuilder {
       const token = tokens[i];
       const handler = this.handlers[token.type];
       if (!handler) throw new Error(`Token type \`${token.type}\` not supported by the Markdown reader`);
-      handler(this, token, tokens, i);
+      i += handler(this, token, tokens, i) ?? 0;
     }
   }
 
@@ -208,8 +211,9 @@ export function buildDoc(
   schema: Schema,
   handlers: Record<string, Handler>,
   tokens: Token[],
+  env: object,
 ): { doc: Node; blocks: TopLevelBlock[] } {
-  const builder = new DocBuilder(schema, handlers);
+  const builder = new DocBuilder(schema, handlers, env);
   builder.parseTokens(tokens);
   return { doc: builder.finish(), blocks: builder.blocks };
 }

@@ -1,5 +1,5 @@
 import type Token from "markdown-it/lib/token.mjs";
-import { inlinePlainText, markdownTokenizer } from "../parse";
+import { inlinePlainText, inlineTokens } from "../parse";
 
 // A footnote definition holds plain text, but was read from Markdown that may say more (a link's
 // target, emphasis). When the writer edits the text, the edit is carried into that Markdown, so
@@ -47,7 +47,7 @@ function textOffsets(markdown: string, tokens: Token[]): number[] | null {
   return walk(tokens) ? offsets : null;
 }
 
-const plainTextOf = (markdown: string) => inlinePlainText(markdownTokenizer.parseInline(markdown, {})[0]?.children ?? null);
+const plainTextOf = (markdown: string) => inlinePlainText(inlineTokens(markdown));
 
 /**
  * `markdown`, whose plain text was `read`, with the change from `read` to `text` made in it; the
@@ -55,8 +55,7 @@ const plainTextOf = (markdown: string) => inlinePlainText(markdownTokenizer.pars
  * reads as `text`.
  */
 export function carryEdit(markdown: string, read: string, text: string, escape: (text: string) => string): string | null {
-  const tokens = markdownTokenizer.parseInline(markdown, {})[0]?.children ?? [];
-  const offsets = textOffsets(markdown, tokens);
+  const offsets = textOffsets(markdown, inlineTokens(markdown));
   if (!offsets || offsets.length !== read.length) return null;
   let start = 0;
   while (start < read.length && start < text.length && read[start] === text[start]) start++;
