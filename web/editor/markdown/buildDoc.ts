@@ -137,12 +137,16 @@ export class DocBuilder {
     }
   }
 
-  parseTokens(tokens: Token[]): void {
+  parseTokens(tokens: Token[], release = false): void {
     for (let i = 0; i < tokens.length; i++) {
       const token = tokens[i];
       const handler = this.handlers[token.type];
       if (!handler) throw new Error(`Token type \`${token.type}\` not supported by the Markdown reader`);
-      i += handler(this, token, tokens, i) ?? 0;
+      const last = i + (handler(this, token, tokens, i) ?? 0);
+      // Tokens read are let go at once, so that the collector need not keep them while the rest is read.
+      if (release) for (; i < last; i++) (tokens as (Token | null)[])[i] = null;
+      else i = last;
+      if (release) (tokens as (Token | null)[])[i] = null;
     }
   }
 
@@ -214,6 +218,6 @@ export function buildDoc(
   env: object,
 ): { doc: Node; blocks: TopLevelBlock[] } {
   const builder = new DocBuilder(schema, handlers, env);
-  builder.parseTokens(tokens);
+  builder.parseTokens(tokens, true);
   return { doc: builder.finish(), blocks: builder.blocks };
 }

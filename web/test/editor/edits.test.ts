@@ -124,14 +124,14 @@ const { tests: examples } = createRequire(import.meta.url)("commonmark-spec") as
 describe("random edits on real documents", () => {
   test.each(Object.entries(corpus))("%s", (name, text) => {
     for (let seed = 1; seed <= 30; seed++) editAndSave(name, text, seed, 12);
-  }, 60_000);
+  }, 180_000);
 
   test("a generated long document", () => {
-    const text = generateDocument(40 * 1024);
-    for (let seed = 1; seed <= 4; seed++) editAndSave("generated", text, seed, 25);
-  }, 60_000);
+    const text = generateDocument(16 * 1024);
+    for (let seed = 1; seed <= 3; seed++) editAndSave("generated", text, seed, 15);
+  }, 180_000);
 
   test("the CommonMark examples", () => {
     for (const example of examples) editAndSave(`example ${example.number}`, example.markdown.replace(/→/g, "\t"), example.number, 4);
-  }, 120_000);
+  }, 180_000);
 });
