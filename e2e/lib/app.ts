@@ -254,3 +254,18 @@ export class App {
 }
 
 export const launchApp = (options?: LaunchOptions) => App.launch(options);
+
+/** For `prepare`: the vault is registered and its file `name` is the last session, so the page opens it at boot. */
+export function sessionOn(name: string): (dirs: AppDirs) => void {
+  return (dirs) => {
+    const data = join(dirs.dataHome, "Velmar");
+    mkdirSync(data, { recursive: true });
+    writeFileSync(
+      join(data, "vaults.json"),
+      JSON.stringify({
+        vaults: [{ name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null }],
+        last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, name) },
+      }),
+    );
+  };
+}

@@ -3,9 +3,9 @@
 // wrapped by hand) keeps every other byte when one character is typed into one paragraph.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { App, launchApp, type AppDirs } from "../lib/app.ts";
+import { App, launchApp, sessionOn } from "../lib/app.ts";
 
 const lines = [
   "\uFEFF青帆写作手册",
@@ -31,24 +31,11 @@ const lines = [
 ];
 const original = lines.join("\r\n");
 
-/** A registered vault whose last session is `手册.md`, so the page opens it at boot. */
-function openAtBoot(dirs: AppDirs) {
-  const data = join(dirs.dataHome, "Velmar");
-  mkdirSync(data, { recursive: true });
-  writeFileSync(
-    join(data, "vaults.json"),
-    JSON.stringify({
-      vaults: [{ name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null }],
-      last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, "手册.md") },
-    }),
-  );
-}
-
 describe("saving a file from another editor", () => {
   let app: App;
   const onDisk = () => readFileSync(join(app.dirs.vault, "手册.md"), "utf8");
   before(async () => {
-    app = await launchApp({ vault: { "手册.md": original }, prepare: openAtBoot });
+    app = await launchApp({ vault: { "手册.md": original }, prepare: sessionOn("手册.md") });
     await app.browser.waitUntil(
       async () => app.browser.execute(() => document.querySelector(".editor-panel .ProseMirror")?.textContent?.includes("第二段") ?? false),
       { timeout: 10000, timeoutMsg: "the document was not opened" },
