@@ -5,7 +5,8 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { App, launchApp, sessionOn } from "../lib/app.ts";
+import { App, launchApp, withSession } from "../lib/app.ts";
+import { screenshot } from "../lib/page.ts";
 
 const lines = [
   "\uFEFF青帆写作手册",
@@ -33,9 +34,9 @@ const original = lines.join("\r\n");
 
 describe("saving a file from another editor", () => {
   let app: App;
-  const onDisk = () => readFileSync(join(app.dirs.vault, "手册.md"), "utf8");
+  const onDisk = () => readFileSync(join(app.dirs.vault, "a.md"), "utf8");
   before(async () => {
-    app = await launchApp({ vault: { "手册.md": original }, prepare: sessionOn("手册.md") });
+    app = await launchApp({ vault: { "a.md": original }, prepare: withSession });
     await app.browser.waitUntil(
       async () => app.browser.execute(() => document.querySelector(".editor-panel .ProseMirror")?.textContent?.includes("第二段") ?? false),
       { timeout: 10000, timeoutMsg: "the document was not opened" },
@@ -48,8 +49,7 @@ describe("saving a file from another editor", () => {
     await paragraph.click();
     await app.browser.keys(["End", "字"]);
     await app.browser.waitUntil(async () => onDisk() !== original, { timeout: 10000, timeoutMsg: "the edit was never saved" });
-    // For a look at the window: E2E_SCREENSHOTS=<folder>.
-    if (process.env.E2E_SCREENSHOTS) await app.browser.saveScreenshot(join(process.env.E2E_SCREENSHOTS, "markdown-fidelity.png"));
+    await screenshot(app, "markdown-fidelity");
     const expected = original.replace("第二段写到这里，\r\n然后换行接着写。", "第二段写到这里， 然后换行接着写。字");
     assert.equal(onDisk(), expected);
   });

@@ -3,7 +3,7 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { App, launchApp, sessionOn } from "../lib/app.ts";
+import { App, launchApp, withSession } from "../lib/app.ts";
 
 const chapter = "# 第一章\n\n清晨的雾气还没有散去。\n";
 
@@ -55,7 +55,7 @@ const onDisk = (app: App) => readFileSync(join(app.dirs.vault, "a.md"), "utf8");
 describe("document life", () => {
   let app: App;
   before(async () => {
-    app = await launchApp({ vault: { "a.md": chapter }, prepare: sessionOn("a.md") });
+    app = await launchApp({ vault: { "a.md": chapter }, prepare: withSession });
     await app.browser.waitUntil(async () => (await editorText(app)).includes("清晨的雾气"), {
       timeout: 10000,
       timeoutMsg: "the last session's document was not restored",
@@ -108,7 +108,7 @@ describe("closing the window right after typing saves the text", () => {
   ];
   for (const [name, close] of ways) {
     it(name, async () => {
-      const app = await launchApp({ vault: { "a.md": chapter }, prepare: sessionOn("a.md") });
+      const app = await launchApp({ vault: { "a.md": chapter }, prepare: withSession });
       try {
         await app.browser.waitUntil(async () => (await editorText(app)).includes("清晨的雾气"), { timeout: 10000 });
         await typeIntoEditor(app, "end");
