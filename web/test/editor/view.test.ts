@@ -83,7 +83,8 @@ describe("mountEditor", () => {
     const boxes = place.querySelectorAll<HTMLInputElement>("input.task-checkbox");
     expect([...boxes].map((b) => b.checked)).toEqual([false, true]);
     boxes[0].dispatchEvent(new MouseEvent("click", { bubbles: true }));
-    expect(serializeMarkdown(view.state.doc)).toBe("- [x] 一\n\n- [x] 二");
+    // The list was read without blank lines between its items and is written so again.
+    expect(serializeMarkdown(view.state.doc)).toBe("- [x] 一\n- [x] 二");
   });
 });
 
