@@ -107,6 +107,8 @@ export class PanelController {
     return mountEditor(this.place, state, {
       scrollRoot: this.scrollBox() ?? undefined,
       resolveImageSrc: (src) => this.resolveImageSrc(src),
+      vaultRoot: () => this.file?.vaultRoot ?? null,
+      isFocusedPanel: () => this.focused,
       dispatch: (view, tr) => this.dispatch(view, tr),
       editable: () => this.scheduler.file !== null,
       onFocusChange: (focused) => {

@@ -7,6 +7,7 @@ import { EditorState, type Command } from "prosemirror-state";
 import { columnResizing, goToNextCell, tableEditing } from "prosemirror-tables";
 import { footnotePlugin } from "./footnotes";
 import { documentSchema } from "./schema";
+import { bubbleToolbar } from "./toolbar/tracker";
 
 const { nodes, marks } = documentSchema;
 
@@ -41,6 +42,7 @@ export function createEditorState(doc: Node): EditorState {
       editorKeymap(),
       keymap(baseKeymap),
       footnotePlugin(),
+      bubbleToolbar(),
     ],
   });
 }

@@ -1,0 +1,112 @@
+// Helpers for tests that work inside the editor of the real application: a vault whose last
+// session opens a document, and the writer's mouse and keys on that document.
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { App, launchApp, type AppDirs } from "./app.ts";
+
+/** Launches the app on a vault whose last session is `open`, and waits for its text to show. */
+export async function launchOnDocument(files: Record<string, string>, open: string, expectText: string): Promise<App> {
+  const app = await launchApp({
+    vault: files,
+    prepare: (dirs: AppDirs) => {
+      const data = join(dirs.dataHome, "Velmar");
+      mkdirSync(data, { recursive: true });
+      writeFileSync(
+        join(data, "vaults.json"),
+        JSON.stringify({
+          vaults: [{ name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null }],
+          last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, open) },
+        }),
+      );
+    },
+  });
+  await app.browser.waitUntil(async () => (await editorText(app)).includes(expectText), {
+    timeout: 15000,
+    timeoutMsg: `the document ${open} was not shown`,
+  });
+  return app;
+}
+
+export async function editorText(app: App): Promise<string> {
+  return app.browser.execute(() => document.querySelector(".editor-panel .ProseMirror")?.textContent ?? "");
+}
+
+export const onDisk = (app: App, rel: string) => readFileSync(join(app.dirs.vault, rel), "utf8");
+
+/** Waits until the file on disk satisfies `check` (the editor saves a second after the last change). */
+export async function waitForDisk(app: App, rel: string, check: (text: string) => boolean, what: string): Promise<string> {
+  let text = "";
+  await app.browser.waitUntil(
+    async () => {
+      text = onDisk(app, rel);
+      return check(text);
+    },
+    { timeout: 10000, timeoutMsg: `${what}; the file holds: ${JSON.stringify(text)}` },
+  );
+  return text;
+}
+
+/** Viewport rectangle of the first occurrence of `text` inside the editor. */
+export async function textRect(app: App, text: string): Promise<{ left: number; top: number; right: number; bottom: number }> {
+  const rect = await app.browser.execute((needle: string) => {
+    const root = document.querySelector(".editor-panel .ProseMirror")!;
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const at = node.textContent!.indexOf(needle);
+      if (at < 0) continue;
+      const range = document.createRange();
+      range.setStart(node, at);
+      range.setEnd(node, at + needle.length);
+      const box = range.getBoundingClientRect();
+      return { left: box.left, top: box.top, right: box.right, bottom: box.bottom };
+    }
+    return null;
+  }, text);
+  if (!rect) throw new Error(`${text} is not in the editor`);
+  return rect;
+}
+
+/** Selects `text` with the mouse: press before its first character, drag past its last, release. */
+export async function selectWithMouse(app: App, text: string): Promise<void> {
+  const box = await textRect(app, text);
+  const y = Math.round((box.top + box.bottom) / 2);
+  await app.browser
+    .action("pointer", { parameters: { pointerType: "mouse" } })
+    .move({ x: Math.round(box.left) + 1, y, origin: "viewport" })
+    .down({ button: 0 })
+    .move({ x: Math.round(box.right) - 1, y, origin: "viewport", duration: 100 })
+    .up({ button: 0 })
+    .perform();
+}
+
+/** Presses the right button over `text`. */
+export async function rightClickText(app: App, text: string): Promise<void> {
+  const box = await textRect(app, text);
+  await rightClickAt(app, Math.round((box.left + box.right) / 2), Math.round((box.top + box.bottom) / 2));
+}
+
+export async function rightClickAt(app: App, x: number, y: number): Promise<void> {
+  await app.browser
+    .action("pointer", { parameters: { pointerType: "mouse" } })
+    .move({ x, y, origin: "viewport" })
+    .down({ button: 2 })
+    .up({ button: 2 })
+    .perform();
+}
+
+/** Clicks the element the selector finds (the first visible one). */
+export async function clickOn(app: App, selector: string): Promise<void> {
+  const el = await app.browser.$(selector);
+  await el.waitForDisplayed({ timeout: 5000 });
+  await el.click();
+}
+
+/** Viewport rectangle of an element, or null when there is none. */
+export async function rectOf(app: App, selector: string): Promise<{ left: number; top: number; right: number; bottom: number } | null> {
+  return app.browser.execute((sel: string) => {
+    const el = document.querySelector(sel);
+    if (!el) return null;
+    const box = el.getBoundingClientRect();
+    return { left: box.left, top: box.top, right: box.right, bottom: box.bottom };
+  }, selector);
+}

@@ -1,0 +1,16 @@
+import { useLayoutEffect, useState, type CSSProperties, type DependencyList, type RefObject } from "react";
+import type { Point, Size } from "../menus/placement";
+
+/**
+ * Places a fixed element once its size is known: drawn hidden first, then moved to where `place`
+ * puts a box of that size.
+ */
+export function usePlacement(ref: RefObject<HTMLElement | null>, place: (size: Size) => Point, deps: DependencyList): CSSProperties {
+  const [at, setAt] = useState<Point | null>(null);
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    setAt(place({ width: el.offsetWidth, height: el.offsetHeight }));
+  }, deps);
+  return at ? { left: at.left, top: at.top } : { left: 0, top: 0, visibility: "hidden" };
+}
