@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,12 +40,6 @@ int main(int argc, char** argv) {
   if (claim && !*claim) return 0;  // the running instance has the arguments now
   if (claim) listener = std::move(*claim);
   else std::fprintf(stderr, "velmar: running without single-instance hand-over: %s\n", claim.error().c_str());
-
-  // Without a GPU render node WebKit's DMA-BUF renderer leaves the page without rendering updates
-  // (no animation frames, scroll or intersection events) until something repaints the window; its
-  // shared-memory renderer keeps them coming. A setting of the user's own wins.
-  std::error_code no_gpu;
-  if (!std::filesystem::exists("/dev/dri", no_gpu)) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 
   if (!gtk_init_check(&argc, &argv)) {
     std::fputs("velmar: cannot open the display\n", stderr);

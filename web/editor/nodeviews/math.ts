@@ -8,7 +8,9 @@ import { element } from "./dom";
 import { iconButton } from "./icons";
 
 /** How far outside the scrolled view a formula is drawn ahead, so scrolling never shows it changing. */
-const FORMULA_DRAW_AHEAD = "1500px 0px";
+const FORMULA_DRAW_AHEAD_PX = 1500;
+/** Delay of the direct look at newly added formulas (one layout for a whole loaded document). */
+const SWEEP_DELAY_MS = 30;
 
 /**
  * Runs each element's drawing once the element comes near the visible part of the scroll root.
@@ -16,31 +18,50 @@ const FORMULA_DRAW_AHEAD = "1500px 0px";
  * a replaced document only replaces the node views, never the drawer.
  */
 export class NearViewDrawer {
-  private readonly pending = new WeakMap<Element, () => void>();
+  private readonly pending = new Map<Element, () => void>();
   private readonly observer: IntersectionObserver;
-  constructor(root: HTMLElement) {
+  private sweep: ReturnType<typeof setTimeout> | null = null;
+  constructor(private readonly root: HTMLElement) {
     this.observer = new IntersectionObserver(
       (entries) => {
-        for (const entry of entries) {
-          if (!entry.isIntersecting) continue;
-          this.observer.unobserve(entry.target);
-          const draw = this.pending.get(entry.target);
-          this.pending.delete(entry.target);
-          draw?.();
-        }
+        for (const entry of entries) if (entry.isIntersecting) this.drawNow(entry.target);
       },
-      { root, rootMargin: FORMULA_DRAW_AHEAD },
+      { root, rootMargin: `${FORMULA_DRAW_AHEAD_PX}px 0px` },
     );
   }
   defer(el: Element, draw: () => void): void {
     this.pending.set(el, draw);
     this.observer.observe(el);
+    this.sweep ??= setTimeout(() => this.drawNear(), SWEEP_DELAY_MS);
   }
   forget(el: Element): void {
     this.pending.delete(el);
     this.observer.unobserve(el);
   }
+  private drawNow(el: Element): void {
+    const draw = this.pending.get(el);
+    this.forget(el);
+    draw?.();
+  }
+  /**
+   * Measures new elements directly. The observer reports only from a rendering update, and WebKit
+   * may give the page none after a document is put in (no GPU, no compositing window manager):
+   * the formulas in view would then wait for the next repaint.
+   */
+  private drawNear(): void {
+    this.sweep = null;
+    const view = this.root.getBoundingClientRect();
+    if (view.height === 0) return;
+    const top = view.top - FORMULA_DRAW_AHEAD_PX;
+    const bottom = view.bottom + FORMULA_DRAW_AHEAD_PX;
+    for (const el of [...this.pending.keys()]) {
+      const box = el.getBoundingClientRect();
+      if (box.bottom >= top && box.top <= bottom && (box.width > 0 || box.height > 0)) this.drawNow(el);
+    }
+  }
   disconnect(): void {
+    if (this.sweep !== null) clearTimeout(this.sweep);
+    this.pending.clear();
     this.observer.disconnect();
   }
 }

@@ -156,6 +156,30 @@ describe("formulas drawn when they come near the scrolled view", () => {
     expect(observer.disconnected).toBe(true);
   });
 
+  test("formulas in view are drawn even when the observer never reports", async () => {
+    const root = document.createElement("div");
+    const rect = (top: number, height: number) => () => ({ top, bottom: top + height, left: 0, right: 100, width: 100, height, x: 0, y: top, toJSON: () => null }) as DOMRect;
+    root.getBoundingClientRect = rect(0, 500);
+    const { place, view } = mount("", { scrollRoot: root });
+    // Laid out: the first formula on screen, the second 3000 px further down.
+    const near = rect(100, 20);
+    const far = rect(3000, 20);
+    const original = HTMLElement.prototype.getBoundingClientRect;
+    HTMLElement.prototype.getBoundingClientRect = function (this: HTMLElement) {
+      if (this.classList.contains("pm-math-inline")) return this.textContent === "a" ? near() : far();
+      return original.call(this);
+    };
+    try {
+      view.updateState(createEditorState(parseMarkdown("$a$\n\n$b$")));
+      const [first, second] = place.querySelectorAll<HTMLElement>(".pm-math-inline");
+      await vi.waitFor(() => expect(first.querySelector(".katex")).not.toBeNull());
+      expect(second.querySelector(".katex")).toBeNull();
+      expect(FakeObserver.last.observed.has(second)).toBe(true);
+    } finally {
+      HTMLElement.prototype.getBoundingClientRect = original;
+    }
+  });
+
   test("a document loaded into the view (its state replaced) still has its formulas drawn", async () => {
     const root = document.createElement("div");
     const { view, place } = mount("", { scrollRoot: root });
