@@ -3,6 +3,7 @@
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { App, launchApp, type AppDirs } from "./app.ts";
+import { xdotool } from "./x11.ts";
 
 /** Launches the app on a vault whose last session is `open`, and waits for its text to show. */
 export async function launchOnDocument(files: Record<string, string>, open: string, expectText: string): Promise<App> {
@@ -36,13 +37,17 @@ export const onDisk = (app: App, rel: string) => readFileSync(join(app.dirs.vaul
 /** Waits until the file on disk satisfies `check` (the editor saves a second after the last change). */
 export async function waitForDisk(app: App, rel: string, check: (text: string) => boolean, what: string): Promise<string> {
   let text = "";
-  await app.browser.waitUntil(
-    async () => {
-      text = onDisk(app, rel);
-      return check(text);
-    },
-    { timeout: 10000, timeoutMsg: `${what}; the file holds: ${JSON.stringify(text)}` },
-  );
+  try {
+    await app.browser.waitUntil(
+      async () => {
+        text = onDisk(app, rel);
+        return check(text);
+      },
+      { timeout: 10000 },
+    );
+  } catch {
+    throw new Error(`${what}; the file holds: ${JSON.stringify(text)}`);
+  }
   return text;
 }
 
@@ -85,13 +90,20 @@ export async function rightClickText(app: App, text: string): Promise<void> {
   await rightClickAt(app, Math.round((box.left + box.right) / 2), Math.round((box.top + box.bottom) / 2));
 }
 
+/** Presses the right button just after the end of `text` (the cursor goes there). */
+export async function rightClickAfter(app: App, text: string): Promise<void> {
+  const box = await textRect(app, text);
+  await rightClickAt(app, Math.round(box.right) + 3, Math.round((box.top + box.bottom) / 2));
+}
+
+/**
+ * Right-click at a point of the page through the X server: the driver's own right button releases
+ * as the left one and clicks, which no mouse does.
+ */
 export async function rightClickAt(app: App, x: number, y: number): Promise<void> {
-  await app.browser
-    .action("pointer", { parameters: { pointerType: "mouse" } })
-    .move({ x, y, origin: "viewport" })
-    .down({ button: 2 })
-    .up({ button: 2 })
-    .perform();
+  const [left, top] = await app.browser.execute(() => [window.screenX, window.screenY]);
+  await xdotool("mousemove", "--sync", String(Math.round(left + x)), String(Math.round(top + y)));
+  await xdotool("click", "3");
 }
 
 /** Clicks the element the selector finds (the first visible one). */
@@ -109,4 +121,31 @@ export async function rectOf(app: App, selector: string): Promise<{ left: number
     const box = el.getBoundingClientRect();
     return { left: box.left, top: box.top, right: box.right, bottom: box.bottom };
   }, selector);
+}
+
+const warmed = new WeakSet<App>();
+
+/**
+ * Saves a screenshot of the window. The first one of a session can show an earlier frame, so a
+ * session's first screenshot is taken twice.
+ */
+export async function snapshot(app: App, path: string): Promise<void> {
+  if (!warmed.has(app)) {
+    await app.browser.saveScreenshot(path);
+    warmed.add(app);
+  }
+  await app.browser.saveScreenshot(path);
+}
+
+/**
+ * Types text into whatever has the focus, as the X keyboard does. The driver's own typing can
+ * lose a repeated key or the shift of a character such as ":".
+ */
+export async function typeText(text: string): Promise<void> {
+  await xdotool("type", "--delay", "15", text);
+}
+
+/** Presses a key (an X key name such as Return or ctrl+k) as the X keyboard does. */
+export async function pressKey(name: string): Promise<void> {
+  await xdotool("key", "--clearmodifiers", name);
 }

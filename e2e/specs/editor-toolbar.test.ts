@@ -3,7 +3,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import type { App } from "../lib/app.ts";
-import { clickOn, launchOnDocument, rectOf, selectWithMouse, waitForDisk } from "../lib/editor.ts";
+import { clickOn, launchOnDocument, rectOf, selectWithMouse, snapshot, waitForDisk } from "../lib/editor.ts";
 
 const text = "# 春天\n\n春风吹过田野。\n\n夏雨落在屋檐。\n";
 
@@ -26,8 +26,7 @@ describe("selection toolbar", () => {
   it("shows above a mouse selection, inside the editor card", async () => {
     await selectWithMouse(app, "吹过田野");
     await waitToolbar(app, true);
-    await app.browser.pause(200);
-    await app.browser.saveScreenshot("/tmp/velmar-toolbar.png");
+    await snapshot(app, "/tmp/velmar-toolbar.png");
     const bar = (await rectOf(app, ".pm-toolbar"))!;
     const card = (await rectOf(app, ".editor-panel"))!;
     assert.ok(bar.left >= card.left + 8 && bar.right <= card.right - 8, JSON.stringify({ bar, card }));

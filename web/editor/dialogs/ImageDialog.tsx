@@ -1,7 +1,6 @@
 import { ImageUp } from "lucide-react";
-import { useEffect, useRef, useState, type DragEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type DragEvent } from "react";
 import { createPortal } from "react-dom";
-import { useOpenOnNextFrame } from "../../app/chrome/overlay";
 import { platform } from "../../app/platform";
 import { insertOrReplaceImage } from "../commands";
 import { reason, runCommand, showError } from "../overlays/actions";
@@ -58,7 +57,14 @@ function useUrlTest(url: string): UrlTest {
 
 /** Inserts an image at the selection, or (with `replacePos`) gives the image there a new source. */
 export function ImageDialog({ ui, replacePos }: { ui: EditorUi; replacePos: number | null }) {
-  const shown = useOpenOnNextFrame();
+  // The open state follows a forced style pass rather than an animation frame, which WebKit may
+  // not deliver while nothing else repaints; the fade-in still runs from the closed state.
+  const overlay = useRef<HTMLDivElement>(null);
+  const [shown, setShown] = useState(false);
+  useLayoutEffect(() => {
+    void overlay.current?.offsetWidth;
+    setShown(true);
+  }, []);
   const [closing, setClosing] = useState(false);
   const [tab, setTab] = useState<Tab>("local");
   const [chosen, setChosen] = useState<Chosen | null>(null);
@@ -123,6 +129,7 @@ export function ImageDialog({ ui, replacePos }: { ui: EditorUi; replacePos: numb
 
   return createPortal(
     <div
+      ref={overlay}
       className={`dialog-overlay pm-image-dialog-overlay${shown && !closing ? " open" : ""}`}
       onMouseDown={(e) => {
         if (e.target === e.currentTarget) close();

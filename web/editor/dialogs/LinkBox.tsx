@@ -25,7 +25,7 @@ export function LinkBox({ ui }: { ui: EditorUi }) {
     runCommand(ui.view, confirmLinkBox(href));
   };
   return (
-    <div ref={ref} className="pm-menu pm-link-box open" style={style} role="dialog" aria-label="链接" onContextMenu={(e) => e.preventDefault()}>
+    <div ref={ref} className="pm-menu pm-link-box" style={style} role="dialog" aria-label="链接" onContextMenu={(e) => e.preventDefault()}>
       <div className="pm-link-box-row">
         <Link size={15} />
         <input

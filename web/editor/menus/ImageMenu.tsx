@@ -1,6 +1,6 @@
 import { Check, Download, FolderOpen, Replace, Trash2 } from "lucide-react";
 import { useRef } from "react";
-import { useDismiss, useOpenOnNextFrame } from "../../app/chrome/overlay";
+import { useDismiss } from "../../app/chrome/overlay";
 import { platform } from "../../app/platform";
 import { deleteImage, setImageWidth } from "../commands";
 import { documentSchema } from "../schema";
@@ -23,7 +23,6 @@ export const IMAGE_WIDTHS: { label: string; width: string }[] = [
 
 export function ImageMenu({ ui, pos, x, y }: { ui: EditorUi; pos: number; x: number; y: number }) {
   const ref = useRef<HTMLDivElement>(null);
-  const open = useOpenOnNextFrame();
   useDismiss(ref, () => ui.close(true));
   const style = usePlacement(ref, (size) => placeAtPointer(x, y, ui.card(), size, IMAGE_MENU_RIGHT_ROOM), [x, y]);
   const { view } = ui;
@@ -58,7 +57,7 @@ export function ImageMenu({ ui, pos, x, y }: { ui: EditorUi; pos: number; x: num
   return (
     <div
       ref={ref}
-      className={`pm-menu pm-image-menu${open ? " open" : ""}`}
+      className="pm-menu pm-image-menu"
       style={style}
       role="menu"
       onMouseDown={(e) => e.preventDefault()}

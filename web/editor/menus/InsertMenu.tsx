@@ -27,7 +27,7 @@ import {
 } from "lucide-react";
 import type { Command } from "prosemirror-state";
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import { useDismiss, useOpenOnNextFrame } from "../../app/chrome/overlay";
+import { useDismiss } from "../../app/chrome/overlay";
 import {
   TABLE_MAX,
   clampTableSize,
@@ -147,7 +147,6 @@ function TableSubMenu({ ui, item, run, onEnter, onLeave }: { ui: EditorUi; item:
 
 export function InsertMenu({ ui, x, y }: { ui: EditorUi; x: number; y: number }) {
   const ref = useRef<HTMLDivElement>(null);
-  const open = useOpenOnNextFrame();
   const close = (refocus = true) => ui.close(refocus);
   useDismiss(ref, () => close());
   const style = usePlacement(ref, (size) => placeAtPointer(x, y, ui.card(), size, INSERT_MENU_RIGHT_ROOM), [x, y]);
@@ -180,7 +179,7 @@ export function InsertMenu({ ui, x, y }: { ui: EditorUi; x: number; y: number })
   return (
     <div
       ref={ref}
-      className={`pm-menu pm-insert-menu${open ? " open" : ""}`}
+      className="pm-menu pm-insert-menu"
       style={style}
       role="menu"
       onMouseDown={(e) => {

@@ -60,7 +60,7 @@ export function LanguagePicker({ ui, pos, anchor }: { ui: EditorUi; pos: number;
   };
 
   return (
-    <div ref={ref} className="pm-menu pm-language-picker open" style={style} onContextMenu={(e) => e.preventDefault()}>
+    <div ref={ref} className="pm-menu pm-language-picker" style={style} onContextMenu={(e) => e.preventDefault()}>
       <input
         ref={input}
         className="pm-input"

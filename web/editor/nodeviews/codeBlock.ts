@@ -4,7 +4,7 @@ import type { EditorView, NodeView } from "prosemirror-view";
 import { boxOf } from "../menus/placement";
 import { copyText } from "../overlays/actions";
 import type { EditorUi } from "../overlays/editorUi";
-import { element } from "./dom";
+import { element, onPrimaryClick } from "./dom";
 import { iconButton, iconElement } from "./icons";
 
 /** How long the copy button shows its check mark. */
@@ -29,14 +29,14 @@ export class CodeBlockView implements NodeView {
     this.header.contentEditable = "false";
     this.language.type = "button";
     this.language.addEventListener("mousedown", (event) => event.preventDefault());
-    this.language.addEventListener("click", () => {
+    onPrimaryClick(this.language, () => {
       const pos = this.getPos();
       if (pos === undefined || !view.editable) return;
       ui.open({ kind: "languagePicker", pos, anchor: boxOf(this.language.getBoundingClientRect()) });
     });
-    this.copy.addEventListener("click", () => void this.copyCode());
+    onPrimaryClick(this.copy, () => void this.copyCode());
     const remove = iconButton(Trash2, "删除", "pm-node-button");
-    remove.addEventListener("click", () => {
+    onPrimaryClick(remove, () => {
       const pos = this.getPos();
       if (pos === undefined || !view.editable) return;
       view.dispatch(view.state.tr.delete(pos, pos + this.node.nodeSize));

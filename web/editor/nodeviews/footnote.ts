@@ -2,7 +2,7 @@ import type { Node } from "prosemirror-model";
 import type { EditorView, NodeView } from "prosemirror-view";
 import type { EditorUi } from "../overlays/editorUi";
 import { boxOf } from "../menus/placement";
-import { element } from "./dom";
+import { element, onPrimaryClick } from "./dom";
 import { firstReference } from "./footnoteDefs";
 
 /** How long a reference stays highlighted after its definition's number was clicked. */
@@ -25,7 +25,7 @@ export class FootnoteRefView implements NodeView {
     });
     this.dom.addEventListener("mouseleave", () => ui.footnoteLeave());
     this.dom.addEventListener("mousedown", (event) => event.preventDefault());
-    this.dom.addEventListener("click", () => {
+    onPrimaryClick(this.dom, () => {
       const pos = getPos();
       if (pos === undefined || !view.editable) return;
       ui.open({ kind: "footnote", pos, anchor: boxOf(this.dom.getBoundingClientRect()), editing: true });
@@ -63,7 +63,7 @@ export class FootnoteDefView implements NodeView {
     this.label.contentEditable = "false";
     this.label.textContent = node.attrs.id;
     this.label.addEventListener("mousedown", (event) => event.preventDefault());
-    this.label.addEventListener("click", () => {
+    onPrimaryClick(this.label, () => {
       const pos = firstReference(view.state.doc, this.node.attrs.id);
       const target = pos === null ? null : view.nodeDOM(pos);
       if (!(target instanceof HTMLElement)) return;

@@ -4,7 +4,7 @@ import type { Node } from "prosemirror-model";
 import { NodeSelection, TextSelection } from "prosemirror-state";
 import type { EditorView, NodeView } from "prosemirror-view";
 import { documentSchema } from "../schema";
-import { element } from "./dom";
+import { element, onPrimaryClick } from "./dom";
 import { iconButton } from "./icons";
 
 /** How far outside the scrolled view a formula is drawn ahead, so scrolling never shows it changing. */
@@ -243,7 +243,7 @@ export class BlockMathView implements NodeView {
     const label = element("span", "pm-math-label");
     label.textContent = "公式";
     const remove = iconButton(Trash2, "删除", "pm-node-button");
-    remove.addEventListener("click", () => {
+    onPrimaryClick(remove, () => {
       const pos = this.getPos();
       if (pos === undefined || !this.view.editable) return;
       this.view.dispatch(this.view.state.tr.delete(pos, pos + this.node.nodeSize));

@@ -2,7 +2,7 @@ import { Check } from "lucide-react";
 import type { Node } from "prosemirror-model";
 import type { EditorView, NodeView } from "prosemirror-view";
 import { toggleTaskChecked } from "../commands";
-import { element } from "./dom";
+import { element, onPrimaryClick } from "./dom";
 import { iconElement } from "./icons";
 
 /**
@@ -24,7 +24,7 @@ export class TaskItemView implements NodeView {
     this.box.setAttribute("role", "checkbox");
     this.box.append(iconElement(Check, 12));
     this.box.addEventListener("mousedown", (event) => event.preventDefault());
-    this.box.addEventListener("click", (event) => {
+    onPrimaryClick(this.box, (event) => {
       event.preventDefault();
       const pos = getPos();
       if (pos === undefined || !view.editable) return;

@@ -3,7 +3,7 @@ import type { Node } from "prosemirror-model";
 import type { EditorView, NodeView } from "prosemirror-view";
 import { documentSchema } from "../schema";
 import type { EditorUi } from "../overlays/editorUi";
-import { element } from "./dom";
+import { element, onPrimaryClick } from "./dom";
 import { iconButton } from "./icons";
 
 /** The box is redrawn this long after the last change of the document, not on every keystroke. */
@@ -45,7 +45,7 @@ export class TocView implements NodeView {
     const label = element("span", "pm-toc-label");
     label.textContent = "目录";
     const remove = iconButton(Trash2, "删除", "pm-node-button");
-    remove.addEventListener("click", () => {
+    onPrimaryClick(remove, () => {
       const pos = getPos();
       if (pos === undefined || !view.editable) return;
       view.dispatch(view.state.tr.delete(pos, pos + this.node.nodeSize));

@@ -3,14 +3,17 @@ import type { Point, Size } from "../menus/placement";
 
 /**
  * Places a fixed element once its size is known: drawn hidden first, then moved to where `place`
- * puts a box of that size.
+ * puts a box of that size. The element is moved at once, so a field inside it can take the focus
+ * in the same pass.
  */
 export function usePlacement(ref: RefObject<HTMLElement | null>, place: (size: Size) => Point, deps: DependencyList): CSSProperties {
   const [at, setAt] = useState<Point | null>(null);
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    setAt(place({ width: el.offsetWidth, height: el.offsetHeight }));
+    const point = place({ width: el.offsetWidth, height: el.offsetHeight });
+    Object.assign(el.style, { left: `${point.left}px`, top: `${point.top}px`, visibility: "" });
+    setAt(point);
   }, deps);
   return at ? { left: at.left, top: at.top } : { left: 0, top: 0, visibility: "hidden" };
 }

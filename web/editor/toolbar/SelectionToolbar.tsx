@@ -47,7 +47,7 @@ import { documentSchema } from "../schema";
 import { copyText, runCommand } from "../overlays/actions";
 import type { EditorUi, ToolbarAnchor } from "../overlays/editorUi";
 import { usePlacement } from "../overlays/floating";
-import { boxOf, placeToolbar, placeUnder, type ToolbarPlacement } from "../menus/placement";
+import { EDGE, boxOf, placeToolbar, placeUnder, type ToolbarPlacement } from "../menus/placement";
 import { TOOLBAR_CLASS } from "./tracker";
 import "./toolbar.css";
 
@@ -164,11 +164,16 @@ export function SelectionToolbar({ ui, anchor }: { ui: EditorUi; anchor: Toolbar
   const table = inTable(state);
   const level = headingLevel(state);
 
-  // Placed where the selection was when shown; the toolbar then keeps its place.
+  // Placed where the selection was when shown; the toolbar then keeps its place. In a card
+  // narrower than the toolbar its buttons wrap, so it still fits inside.
+  const [maxWidth, setMaxWidth] = useState<number | undefined>(undefined);
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    setPlacement(placeToolbar(anchor.first, anchor.last, ui.card(), { width: el.offsetWidth, height: el.offsetHeight }));
+    const card = ui.card();
+    el.style.maxWidth = `${card.right - card.left - 2 * EDGE}px`;
+    setMaxWidth(card.right - card.left - 2 * EDGE);
+    setPlacement(placeToolbar(anchor.first, anchor.last, card, { width: el.offsetWidth, height: el.offsetHeight }));
     setOpen(null);
   }, [anchor, ui]);
 
@@ -183,7 +188,7 @@ export function SelectionToolbar({ ui, anchor }: { ui: EditorUi; anchor: Toolbar
     <div
       ref={ref}
       className={`${TOOLBAR_CLASS}${placement?.below ? " below" : ""}`}
-      style={placement ? { left: placement.left, top: placement.top } : { left: 0, top: 0, visibility: "hidden" }}
+      style={placement ? { left: placement.left, top: placement.top, maxWidth } : { left: 0, top: 0, maxWidth, visibility: "hidden" }}
       role="toolbar"
       // Pressing a button never takes the focus from the editor; only the link field takes it.
       onMouseDown={(e) => {

@@ -275,7 +275,7 @@ describe("right-click and Ctrl+K", () => {
 
 test("the cursor set by a right-click lands where the pointer is", () => {
   const { view, place, ui } = mount("春风吹过");
-  view.posAtCoords = () => ({ pos: 3, inside: -1 });
+  view.posAtCoords = () => ({ pos: 3, inside: -1, affinity: 1 });
   view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, 1)));
   place.querySelector("p")!.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true }));
   expect(view.state.selection.from).toBe(3);
