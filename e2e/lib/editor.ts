@@ -1,15 +1,25 @@
 // Helpers for tests that work inside the editor of the real application: a vault whose last
 // session opens a document, and the writer's mouse and keys on that document.
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { deflateSync } from "node:zlib";
+import { dirname, join } from "node:path";
 import { App, launchApp, type AppDirs } from "./app.ts";
 import { xdotool } from "./x11.ts";
 
-/** Launches the app on a vault whose last session is `open`, and waits for its text to show. */
-export async function launchOnDocument(files: Record<string, string>, open: string, expectText: string): Promise<App> {
+/**
+ * Launches the app on a vault whose last session is `open`, and waits for its text to show. Files
+ * given as bytes are written as they are.
+ */
+export async function launchOnDocument(files: Record<string, string | Buffer>, open: string, expectText: string): Promise<App> {
+  const texts = Object.fromEntries(Object.entries(files).filter(([, c]) => typeof c === "string")) as Record<string, string>;
   const app = await launchApp({
-    vault: files,
+    vault: texts,
     prepare: (dirs: AppDirs) => {
+      for (const [rel, content] of Object.entries(files)) {
+        if (typeof content === "string") continue;
+        mkdirSync(dirname(join(dirs.vault, rel)), { recursive: true });
+        writeFileSync(join(dirs.vault, rel), content);
+      }
       const data = join(dirs.dataHome, "Velmar");
       mkdirSync(data, { recursive: true });
       writeFileSync(
@@ -148,4 +158,32 @@ export async function typeText(text: string): Promise<void> {
 /** Presses a key (an X key name such as Return or ctrl+k) as the X keyboard does. */
 export async function pressKey(name: string): Promise<void> {
   await xdotool("key", "--clearmodifiers", name);
+}
+
+function crc32(bytes: Buffer): number {
+  let crc = ~0;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let k = 0; k < 8; k++) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+  }
+  return ~crc >>> 0;
+}
+
+/** A PNG of one colour, big enough to be seen in a screenshot. */
+export function solidPng(width: number, height: number, [r, g, b]: [number, number, number]): Buffer {
+  const chunk = (type: string, data: Buffer) => {
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc32(body), body.length + 4);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8); // 8-bit RGB
+  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: width }, () => [r, g, b]).flat())]);
+  const pixels = deflateSync(Buffer.concat(Array.from({ length: height }, () => row)));
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", header), chunk("IDAT", pixels), chunk("IEND", Buffer.alloc(0))]);
 }

@@ -1,5 +1,5 @@
 import { ImageUp } from "lucide-react";
-import { useEffect, useLayoutEffect, useRef, useState, type DragEvent } from "react";
+import { useEffect, useRef, useState, type DragEvent } from "react";
 import { createPortal } from "react-dom";
 import { platform } from "../../app/platform";
 import { insertOrReplaceImage } from "../commands";
@@ -57,14 +57,6 @@ function useUrlTest(url: string): UrlTest {
 
 /** Inserts an image at the selection, or (with `replacePos`) gives the image there a new source. */
 export function ImageDialog({ ui, replacePos }: { ui: EditorUi; replacePos: number | null }) {
-  // The open state follows a forced style pass rather than an animation frame, which WebKit may
-  // not deliver while nothing else repaints; the fade-in still runs from the closed state.
-  const overlay = useRef<HTMLDivElement>(null);
-  const [shown, setShown] = useState(false);
-  useLayoutEffect(() => {
-    void overlay.current?.offsetWidth;
-    setShown(true);
-  }, []);
   const [closing, setClosing] = useState(false);
   const [tab, setTab] = useState<Tab>("local");
   const [chosen, setChosen] = useState<Chosen | null>(null);
@@ -129,8 +121,7 @@ export function ImageDialog({ ui, replacePos }: { ui: EditorUi; replacePos: numb
 
   return createPortal(
     <div
-      ref={overlay}
-      className={`dialog-overlay pm-image-dialog-overlay${shown && !closing ? " open" : ""}`}
+      className={`dialog-overlay pm-image-dialog-overlay${closing ? " closing" : ""}`}
       onMouseDown={(e) => {
         if (e.target === e.currentTarget) close();
       }}
