@@ -61,7 +61,10 @@ export async function waitForDisk(app: App, rel: string, check: (text: string) =
   return text;
 }
 
-/** Viewport rectangle of the first occurrence of `text` inside the editor. */
+/**
+ * Viewport rectangle of the first occurrence of `text` inside the editor, scrolled into view when
+ * it is outside.
+ */
 export async function textRect(app: App, text: string): Promise<{ left: number; top: number; right: number; bottom: number }> {
   const rect = await app.browser.execute((needle: string) => {
     const root = document.querySelector(".editor-panel .ProseMirror")!;
@@ -72,6 +75,9 @@ export async function textRect(app: App, text: string): Promise<{ left: number; 
       const range = document.createRange();
       range.setStart(node, at);
       range.setEnd(node, at + needle.length);
+      const scroller = document.querySelector(".editor-panel .editor-scroll")!.getBoundingClientRect();
+      const before = range.getBoundingClientRect();
+      if (before.top < scroller.top || before.bottom > scroller.bottom) node.parentElement!.scrollIntoView({ block: "center" });
       const box = range.getBoundingClientRect();
       return { left: box.left, top: box.top, right: box.right, bottom: box.bottom };
     }

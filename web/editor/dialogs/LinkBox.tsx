@@ -15,7 +15,7 @@ export function LinkBox({ ui }: { ui: EditorUi }) {
   const [href, setHref] = useState<string>(() => linkAtSelection(ui.view.state)?.attrs.href ?? "");
   const cancel = () => ui.close(true);
   useDismiss(ref, cancel);
-  const style = usePlacement(ref, (size) => placeCentred(ui.card(), size), []);
+  const style = usePlacement(ref, (size) => placeCentred(ui.card(), size), [], ui.room());
   useLayoutEffect(() => {
     input.current?.focus();
     input.current?.select();

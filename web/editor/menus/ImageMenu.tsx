@@ -24,7 +24,7 @@ export const IMAGE_WIDTHS: { label: string; width: string }[] = [
 export function ImageMenu({ ui, pos, x, y }: { ui: EditorUi; pos: number; x: number; y: number }) {
   const ref = useRef<HTMLDivElement>(null);
   useDismiss(ref, () => ui.close(true));
-  const style = usePlacement(ref, (size) => placeAtPointer(x, y, ui.card(), size, IMAGE_MENU_RIGHT_ROOM), [x, y]);
+  const style = usePlacement(ref, (size) => placeAtPointer(x, y, ui.card(), size, IMAGE_MENU_RIGHT_ROOM), [x, y], ui.room());
   const { view } = ui;
   const node = view.state.doc.nodeAt(pos);
   if (node?.type !== documentSchema.nodes.image) return null;

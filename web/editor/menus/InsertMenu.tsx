@@ -86,7 +86,7 @@ function TableSizeBox({ ui, item, onInsert }: { ui: EditorUi; item: HTMLElement;
   const ref = useRef<HTMLDivElement>(null);
   const [rows, setRows] = useState("3");
   const [cols, setCols] = useState("3");
-  const style = usePlacement(ref, (size) => placeBeside(boxOf(item.getBoundingClientRect()), ui.card(), size), [item]);
+  const style = usePlacement(ref, (size) => placeBeside(boxOf(item.getBoundingClientRect()), ui.card(), size), [item], ui.room());
   const insert = () => onInsert(clampTableSize(Number(rows)), clampTableSize(Number(cols)));
   const field = (label: string, value: string, set: (v: string) => void) => (
     <label className="pm-size-field">
@@ -122,7 +122,7 @@ function TableSizeBox({ ui, item, onInsert }: { ui: EditorUi; item: HTMLElement;
 /** Row, column and cell commands, to the right of the "表格" item while the pointer is over either. */
 function TableSubMenu({ ui, item, run, onEnter, onLeave }: { ui: EditorUi; item: HTMLElement; run: (c: Command) => void; onEnter: () => void; onLeave: () => void }) {
   const ref = useRef<HTMLDivElement>(null);
-  const style = usePlacement(ref, (size) => placeBeside(boxOf(item.getBoundingClientRect()), ui.card(), size), [item]);
+  const style = usePlacement(ref, (size) => placeBeside(boxOf(item.getBoundingClientRect()), ui.card(), size), [item], ui.room());
   return (
     <div ref={ref} className="pm-menu pm-table-menu" style={style} role="menu" onMouseEnter={onEnter} onMouseLeave={onLeave}>
       <Group label="行">
@@ -149,7 +149,7 @@ export function InsertMenu({ ui, x, y }: { ui: EditorUi; x: number; y: number })
   const ref = useRef<HTMLDivElement>(null);
   const close = (refocus = true) => ui.close(refocus);
   useDismiss(ref, () => close());
-  const style = usePlacement(ref, (size) => placeAtPointer(x, y, ui.card(), size, INSERT_MENU_RIGHT_ROOM), [x, y]);
+  const style = usePlacement(ref, (size) => placeAtPointer(x, y, ui.card(), size, INSERT_MENU_RIGHT_ROOM), [x, y], ui.room());
   const { view } = ui;
   const table = inTable(view.state);
   const [sizeBoxAt, setSizeBoxAt] = useState<HTMLElement | null>(null);

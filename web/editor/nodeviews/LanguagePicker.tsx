@@ -47,7 +47,7 @@ export function LanguagePicker({ ui, pos, anchor }: { ui: EditorUi; pos: number;
   const [query, setQuery] = useState("");
   const [highlight, setHighlight] = useState(-1);
   useDismiss(ref, () => ui.close(true));
-  const style = usePlacement(ref, (size) => placeUnder(anchor, ui.card(), size, 4), [anchor]);
+  const style = usePlacement(ref, (size) => placeUnder(anchor, ui.card(), size, 4), [anchor], ui.room());
   useLayoutEffect(() => input.current?.focus(), []);
   const { names, custom } = languageChoices(query);
   const entries = custom ? [...names, custom] : names;

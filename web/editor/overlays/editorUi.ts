@@ -6,7 +6,7 @@ import type { EditorView } from "prosemirror-view";
 import { createElement } from "react";
 import type { Root } from "react-dom/client";
 import { createStore, type StoreApi } from "zustand/vanilla";
-import { boxOf, type Box } from "../menus/placement";
+import { EDGE, boxOf, type Box, type Size } from "../menus/placement";
 
 /** What the editor needs from the panel that hosts it. */
 export interface EditorHost {
@@ -73,6 +73,12 @@ export class EditorUi {
   card(): Box {
     const panel = this.view.dom.closest(".editor-panel") ?? this.view.dom;
     return boxOf(panel.getBoundingClientRect());
+  }
+
+  /** The largest a floating control may be and still keep 8 px inside the card. */
+  room(): Size {
+    const card = this.card();
+    return { width: Math.max(0, card.right - card.left - 2 * EDGE), height: Math.max(0, card.bottom - card.top - 2 * EDGE) };
   }
 
   get editable(): boolean {

@@ -18,7 +18,7 @@ import {
   type LucideIcon,
 } from "lucide-react";
 import type { Command, EditorState } from "prosemirror-state";
-import { useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from "react";
 import { Tooltip } from "../../app/chrome/Tooltip";
 import {
   TEXT_COLORS,
@@ -47,7 +47,7 @@ import { documentSchema } from "../schema";
 import { copyText, runCommand } from "../overlays/actions";
 import type { EditorUi, ToolbarAnchor } from "../overlays/editorUi";
 import { usePlacement } from "../overlays/floating";
-import { EDGE, boxOf, placeToolbar, placeUnder, type ToolbarPlacement } from "../menus/placement";
+import { boxOf, placeToolbar, placeUnder, type ToolbarPlacement } from "../menus/placement";
 import { TOOLBAR_CLASS } from "./tracker";
 import "./toolbar.css";
 
@@ -98,7 +98,7 @@ function ToolButton({
 /** A row or box under one of the toolbar's buttons, kept inside the card. */
 function SubMenuBox({ ui, button, className, children }: { ui: EditorUi; button: RefObject<HTMLButtonElement | null>; className: string; children: ReactNode }) {
   const ref = useRef<HTMLDivElement>(null);
-  const style = usePlacement(ref, (size) => placeUnder(boxOf(button.current!.getBoundingClientRect()), ui.card(), size), [button]);
+  const style = usePlacement(ref, (size) => placeUnder(boxOf(button.current!.getBoundingClientRect()), ui.card(), size), [button], ui.room());
   return (
     <div ref={ref} className={`pm-toolbar-sub ${className}`} style={style}>
       {children}
@@ -110,7 +110,8 @@ function LinkBox({ ui, state, onDone }: { ui: EditorUi; state: EditorState; onDo
   const existing = linkAtSelection(state);
   const [href, setHref] = useState<string>(existing?.attrs.href ?? "");
   const input = useRef<HTMLInputElement>(null);
-  useLayoutEffect(() => input.current?.focus(), []);
+  // After layout: the box around the field is hidden until it has been placed.
+  useEffect(() => input.current?.focus(), []);
   const confirm = (target: string) => {
     runCommand(ui.view, setLink(target));
     onDone();
@@ -170,12 +171,25 @@ export function SelectionToolbar({ ui, anchor }: { ui: EditorUi; anchor: Toolbar
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    const card = ui.card();
-    el.style.maxWidth = `${card.right - card.left - 2 * EDGE}px`;
-    setMaxWidth(card.right - card.left - 2 * EDGE);
-    setPlacement(placeToolbar(anchor.first, anchor.last, card, { width: el.offsetWidth, height: el.offsetHeight }));
+    const room = ui.room().width;
+    el.style.maxWidth = `${room}px`;
+    setMaxWidth(room);
+    setPlacement(placeToolbar(anchor.first, anchor.last, ui.card(), { width: el.offsetWidth, height: el.offsetHeight }));
     setOpen(null);
   }, [anchor, ui]);
+
+  // Escape closes an open sub-menu (before the editor sees the key).
+  useEffect(() => {
+    if (!open) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      e.preventDefault();
+      e.stopPropagation();
+      setOpen(null);
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, [open]);
 
   const run = (command: Command) => runCommand(view, command);
   const toggle = (menu: SubMenu) => setOpen((current) => (current === menu ? null : menu));
