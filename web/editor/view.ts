@@ -89,6 +89,12 @@ export function mountEditor(place: HTMLElement, state: EditorState, options: Mou
           ui.contextMenu(event);
           return true;
         },
+        // The web view never follows a link itself (a read-only preview would try); links open
+        // only through the host, which checks their address.
+        click: (_view, event) => {
+          if ((event.target as Element | null)?.closest?.("a")) event.preventDefault();
+          return false;
+        },
       },
     },
     ui,

@@ -281,3 +281,34 @@ test("the cursor set by a right-click lands where the pointer is", () => {
   expect(view.state.selection.from).toBe(3);
   expect(ui.store.getState().overlay?.kind).toBe("insertMenu");
 });
+
+describe("markup in a document stays text in the page", () => {
+  const hostile = '<img src=x onerror="window.__hacked=1">';
+  const cases: [string, string, string][] = [
+    ["a formula's source", `$\\text{${hostile}}$`, ".pm-math-inline"],
+    ["a display formula's source", `$$\n\\text{${hostile}}\n$$`, ".pm-math-block"],
+    ["a heading listed in the table of contents", `<toc>\n</toc>\n\n# ${hostile.replace(/</g, "\\<")}`, ".pm-toc"],
+    ["a code block's language", "```" + "<b>x</b>\ncode\n```", ".pm-code-header"],
+  ];
+  test.each(cases)("%s", async (_name, markdown, selector) => {
+    const { place } = mount(markdown);
+    const box = place.querySelector(selector)!;
+    await new Promise((r) => setTimeout(r, 50));
+    expect(box.querySelector("img[onerror], b, script")).toBeNull();
+    expect((window as unknown as { __hacked?: number }).__hacked).toBeUndefined();
+  });
+
+  test("no link is followed by the web view, a javascript: one least of all", () => {
+    // The reader refuses such a target, but a pasted or older document may still carry one.
+    const { place, view } = mount("点我 与 [网页](https://example.com)");
+    view.dispatch(view.state.tr.addMark(1, 3, view.state.schema.marks.link.create({ href: "javascript:alert(1)" })));
+    view.setProps({ editable: () => false });
+    const links = [...place.querySelectorAll("a")];
+    expect(links.map((a) => a.getAttribute("href"))).toEqual(["#", "https://example.com"]);
+    for (const link of links) {
+      const event = new MouseEvent("click", { bubbles: true, cancelable: true });
+      link.dispatchEvent(event);
+      expect(event.defaultPrevented).toBe(true);
+    }
+  });
+});
