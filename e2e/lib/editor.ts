@@ -118,8 +118,9 @@ export async function rightClickAfter(app: App, text: string): Promise<void> {
  */
 export async function rightClickAt(app: App, x: number, y: number): Promise<void> {
   const [left, top] = await app.browser.execute(() => [window.screenX, window.screenY]);
-  await xdotool("mousemove", "--sync", String(Math.round(left + x)), String(Math.round(top + y)));
-  await xdotool("click", "3");
+  // One request stream: the server moves the pointer before it clicks. (--sync would wait for a
+  // movement that never comes when the pointer is already there.)
+  await xdotool("mousemove", String(Math.round(left + x)), String(Math.round(top + y)), "click", "3");
 }
 
 /** Clicks the element the selector finds (the first visible one). */

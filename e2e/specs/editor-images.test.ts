@@ -1,10 +1,12 @@
 // Images in the real application: the image dialog (a local file, a web address) and the image menu.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { join } from "node:path";
+import { pathToFileURL } from "node:url";
 import type { App } from "../lib/app.ts";
 import { clickOn, launchOnDocument, pressKey, rectOf, rightClickAfter, rightClickAt, snapshot, solidPng, typeText, waitForDisk } from "../lib/editor.ts";
 import { windowByTitle, xdotool } from "../lib/x11.ts";
@@ -86,6 +88,39 @@ describe("images", () => {
     const saved = await waitForDisk(app, "a.md", (t) => /第二段。!\[\]\(\.images\/[^)]+\)/.test(t), "the uploaded image was not inserted");
     const name = decodeURIComponent(/第二段。!\[\]\(\.images\/([^)]+)\)/.exec(saved)![1]);
     assert.deepEqual(readFileSync(join(app.dirs.vault, ".images", name)), png);
+  });
+
+  it("image menu: replaces the picture through the dialog, shows where its file lies", async () => {
+    await openImageMenu(app);
+    await (await menuItem(app, "替换图片")).click();
+    await clickOn(app, '.pm-image-dialog [role="tab"]:nth-child(2)');
+    await clickOn(app, ".pm-image-url input");
+    await typeText(`${base}/pic.png`);
+    const replace = await app.browser.$('//div[contains(@class,"pm-image-dialog")]//button[normalize-space(.)="替换"]');
+    await app.browser.waitUntil(() => replace.isEnabled(), { timeout: 5000, timeoutMsg: "the address did not load" });
+    await replace.click();
+    await waitForDisk(app, "a.md", (t) => t.includes(`\n\n![](${base}/pic.png)`) && !t.includes("old.png"), "the image was not replaced");
+    // Undo brings the local picture back for the menu's file actions.
+    await (await app.browser.$(".editor-panel h1")).click();
+    await pressKey("ctrl+z");
+    await waitForDisk(app, "a.md", (t) => t.includes("![](.images/old.png)"), "undo did not bring the picture back");
+
+    // The host asks the desktop's file manager to show the picture's own file.
+    const monitor = spawn("dbus-monitor", ["--session", "interface='org.freedesktop.FileManager1'"], { stdio: ["ignore", "pipe", "ignore"] });
+    let heard = "";
+    monitor.stdout.on("data", (chunk) => (heard += chunk));
+    try {
+      await new Promise((r) => setTimeout(r, 300)); // the monitor is listening
+      await openImageMenu(app);
+      await (await menuItem(app, "打开图片位置")).click();
+      const uri = pathToFileURL(join(app.dirs.vault, ".images/old.png")).href;
+      await app.browser.waitUntil(async () => heard.includes("ShowItems") && heard.includes(uri), {
+        timeout: 5000,
+        timeoutMsg: `the file manager was not asked to show ${uri}: ${heard}`,
+      });
+    } finally {
+      monitor.kill();
+    }
   });
 
   it("image menu: a width with its check mark, save as a copy, delete", async () => {

@@ -75,6 +75,21 @@ describe("insert menu", () => {
     await waitForDisk(app, "a.md", (t) => /\| cell \|  \|\n\| --- \| --- \|\n\|  \|  \|\n\|  \|  \|/.test(t), "no row was added");
   });
 
+  it("inserts a rule and formulas in place", async () => {
+    await chooseFromMenu(app, "第二段文字。", "分割线");
+    await waitForDisk(app, "a.md", (t) => t.includes("第二段文字。\n\n---"), "the rule was not saved");
+    await chooseFromMenu(app, "第二段文字。", "块级公式");
+    await app.browser.waitUntil(async () => app.browser.execute(() => document.querySelectorAll(".editor-panel .pm-math-block").length === 1), {
+      timeout: 3000,
+      timeoutMsg: "no display formula",
+    });
+    await chooseFromMenu(app, "第二段文字。", "行内公式");
+    await app.browser.waitUntil(async () => (await app.browser.execute(() => document.querySelector(".editor-panel .pm-math-inline")?.textContent)) === "公式", {
+      timeout: 3000,
+      timeoutMsg: "the empty inline formula does not read 公式",
+    });
+  });
+
   it("adds a footnote whose definition follows at the end", async () => {
     await chooseFromMenu(app, "第一段文字。", "脚注");
     await waitForDisk(app, "a.md", (t) => /\[\^1\]/.test(t) && /<fn-def data-id="1">/.test(t), "the footnote was not saved");

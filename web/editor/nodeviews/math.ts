@@ -87,7 +87,7 @@ function renderTex(katex: Katex, target: HTMLElement, tex: string, displayMode: 
 
 /**
  * Draws a formula into an element: the source until the element is near the view and KaTeX has
- * loaded, then KaTeX's output.
+ * loaded, then KaTeX's output; `placeholder` while the source is empty.
  */
 class FormulaDrawing {
   private near: boolean;
@@ -98,6 +98,7 @@ class FormulaDrawing {
     private readonly display: boolean,
     private readonly drawer: NearViewDrawer | null,
     watched: Element,
+    private readonly placeholder: string,
   ) {
     this.near = !drawer;
     drawer?.defer(watched, () => {
@@ -109,7 +110,7 @@ class FormulaDrawing {
     this.tex = tex;
     const ready = this.near ? katex : null;
     this.target.classList.toggle("pm-math-pending", Boolean(tex) && !ready);
-    if (!tex) this.target.textContent = "";
+    if (!tex) this.target.textContent = this.placeholder;
     else if (ready) renderTex(ready, this.target, tex, this.display);
     else {
       this.target.textContent = tex;
@@ -142,7 +143,7 @@ export class InlineMathView implements NodeView {
     drawer: NearViewDrawer | null,
   ) {
     this.dom.append(this.rendered);
-    this.drawing = new FormulaDrawing(this.rendered, false, drawer, this.dom);
+    this.drawing = new FormulaDrawing(this.rendered, false, drawer, this.dom, "公式");
     this.dom.addEventListener("mousedown", (event) => {
       if (this.input || event.button !== 0 || !this.view.editable) return;
       event.preventDefault();
@@ -156,7 +157,6 @@ export class InlineMathView implements NodeView {
     this.dom.classList.toggle("pm-math-empty", !tex);
     this.dom.classList.toggle("pm-math-editing", !tex || this.input !== null);
     this.drawing.draw(tex);
-    if (!tex) this.rendered.textContent = "公式";
   }
 
   private edit(): void {
@@ -259,7 +259,7 @@ export class BlockMathView implements NodeView {
     this.source.addEventListener("blur", () => this.writeBack());
     this.source.addEventListener("keydown", (event) => this.key(event));
     this.dom.append(bar, this.source, this.preview);
-    this.drawing = new FormulaDrawing(this.preview, true, drawer, this.dom);
+    this.drawing = new FormulaDrawing(this.preview, true, drawer, this.dom, "");
     this.showSource(node.attrs.tex);
   }
 

@@ -156,6 +156,14 @@ describe("formulas drawn when they come near the scrolled view", () => {
     expect(observer.disconnected).toBe(true);
   });
 
+  test("an empty formula keeps its placeholder once it comes into view", () => {
+    const { place, view } = mount("前", { scrollRoot: document.createElement("div") });
+    view.dispatch(view.state.tr.insert(2, view.state.schema.nodes.math_inline.create({ tex: "" })));
+    const formula = place.querySelector<HTMLElement>(".pm-math-inline")!;
+    FakeObserver.last.show(formula);
+    expect(formula.textContent).toBe("公式");
+  });
+
   test("formulas in view are drawn even when the observer never reports", async () => {
     const root = document.createElement("div");
     const rect = (top: number, height: number) => () => ({ top, bottom: top + height, left: 0, right: 100, width: 100, height, x: 0, y: top, toJSON: () => null }) as DOMRect;
