@@ -113,6 +113,11 @@ describe("node views", () => {
       timeout: 3000,
       timeoutMsg: "the reference was not highlighted",
     });
+    // The highlight fades after its time; by then the smooth scroll has settled for the next test.
+    await app.browser.waitUntil(async () => app.browser.execute(() => document.querySelector(".pm-footnote-ref-flash") === null), {
+      timeout: 3000,
+      timeoutMsg: "the highlight stayed",
+    });
   });
 
   it("table of contents follows the headings and deletes itself", async () => {
