@@ -18,6 +18,17 @@ async function chooseFromMenu(app: App, after: string, label: string): Promise<v
   await (await menuItem(app, label)).click();
 }
 
+/** The element's middle is its own to the pointer: nothing covers or clips it there. */
+async function assertOnTop(app: App, selector: string): Promise<void> {
+  const onTop = await app.browser.execute((sel: string) => {
+    const el = document.querySelector(sel);
+    if (!el) return false;
+    const r = el.getBoundingClientRect();
+    return [0.15, 0.5, 0.85].every((f) => el.contains(document.elementFromPoint(r.left + r.width * f, r.top + r.height / 2)));
+  }, selector);
+  assert.ok(onTop, `${selector} is covered or clipped`);
+}
+
 const toast = (app: App) => app.browser.execute(() => document.querySelector(".toast")?.textContent ?? "");
 
 describe("insert menu", () => {
@@ -57,6 +68,8 @@ describe("insert menu", () => {
     const rows = await app.browser.$('//label[contains(@class,"pm-size-field")][span="行数"]/input');
     const cols = await app.browser.$('//label[contains(@class,"pm-size-field")][span="列数"]/input');
     assert.deepEqual([await rows.getValue(), await cols.getValue()], ["3", "3"]);
+    await snapshot(app, "/tmp/velmar-table-size.png");
+    await assertOnTop(app, ".pm-table-size");
     await rows.setValue("2");
     await cols.setValue("2");
     await app.browser.keys("Enter");
@@ -68,9 +81,12 @@ describe("insert menu", () => {
     await typeText("cell");
     await app.browser.waitUntil(async () => (await editorText(app)).includes("cell"), { timeout: 5000, timeoutMsg: "the typing did not arrive" });
     await rightClickText(app, "cell");
-    const groups = await app.browser.execute(() => [...document.querySelectorAll(".pm-insert-menu > .pm-menu-group > .pm-menu-label")].map((e) => e.textContent));
+    const groups = await app.browser.execute(() => [...document.querySelectorAll(".pm-insert-menu > .pm-menu-list > .pm-menu-group > .pm-menu-label")].map((e) => e.textContent));
     assert.deepEqual(groups, ["插入", "编辑"]);
     await (await menuItem(app, "表格")).moveTo();
+    await menuItem(app, "在下方插入行");
+    await snapshot(app, "/tmp/velmar-table-submenu.png");
+    await assertOnTop(app, ".pm-table-menu");
     await (await menuItem(app, "在下方插入行")).click();
     await waitForDisk(app, "a.md", (t) => /\| cell \|  \|\n\| --- \| --- \|\n\|  \|  \|\n\|  \|  \|/.test(t), "no row was added");
   });

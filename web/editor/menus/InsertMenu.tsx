@@ -187,49 +187,52 @@ export function InsertMenu({ ui, x, y }: { ui: EditorUi; x: number; y: number })
       }}
       onContextMenu={(e) => e.preventDefault()}
     >
-      {!table && (
-        <Group label="格式">
-          <Item icon={Quote} label="引用块" onClick={() => run(toggleBlockquote)} />
-          <Item icon={SquareCode} label="代码块" onClick={() => run(toggleCodeBlock)} />
-          <Item icon={List} label="无序列表" onClick={() => run(toggleList("bullet"))} />
-          <Item icon={ListOrdered} label="有序列表" onClick={() => run(toggleList("ordered"))} />
-          <Item icon={ListTodo} label="任务列表" onClick={() => run(toggleList("task"))} />
-        </Group>
-      )}
-      <Group label="插入">
-        <Item icon={Link} label="链接" onClick={() => ui.open({ kind: "linkBox" })} />
-        <Item icon={Image} label="图片" onClick={() => ui.open({ kind: "imageDialog", replacePos: null })} />
-        {table ? (
-          <Item
-            icon={Table}
-            label="表格"
-            active={subMenuAt !== null}
-            trailing={<ChevronRight size={13} className="pm-menu-trailing" />}
-            onHover={(el) => {
-              if (el) {
-                stay();
-                setSubMenuAt(el);
-              } else leave();
-            }}
-          />
-        ) : (
-          <Item
-            icon={Table}
-            label="表格"
-            active={sizeBoxAt !== null}
-            trailing={<ChevronRight size={13} className="pm-menu-trailing" />}
-            onClick={(item) => setSizeBoxAt((at) => (at ? null : item))}
-          />
+      {/* Only the list scrolls: WebKit paints a scroller's bar over the boxes that open beside it. */}
+      <div className="pm-menu-list">
+        {!table && (
+          <Group label="格式">
+            <Item icon={Quote} label="引用块" onClick={() => run(toggleBlockquote)} />
+            <Item icon={SquareCode} label="代码块" onClick={() => run(toggleCodeBlock)} />
+            <Item icon={List} label="无序列表" onClick={() => run(toggleList("bullet"))} />
+            <Item icon={ListOrdered} label="有序列表" onClick={() => run(toggleList("ordered"))} />
+            <Item icon={ListTodo} label="任务列表" onClick={() => run(toggleList("task"))} />
+          </Group>
         )}
-        {!table && <Item icon={Minus} label="分割线" onClick={() => run(insertHorizontalRule)} />}
-        <Item icon={Footprints} label="脚注" onClick={() => run(insertFootnote)} />
-        <Item icon={Sigma} label="行内公式" onClick={() => run(insertInlineMath)} />
-        {!table && <Item icon={SquareSigma} label="块级公式" onClick={() => run(insertDisplayMath, "表格中不能插入块级公式")} />}
-        {!table && <Item icon={ListTree} label="目录" onClick={() => run(insertTableOfContents, "文档中已有目录")} />}
-      </Group>
-      <Group label="编辑">
-        <Item icon={ClipboardPaste} label="粘贴为纯文本" onClick={() => void pastePlain()} />
-      </Group>
+        <Group label="插入">
+          <Item icon={Link} label="链接" onClick={() => ui.open({ kind: "linkBox" })} />
+          <Item icon={Image} label="图片" onClick={() => ui.open({ kind: "imageDialog", replacePos: null })} />
+          {table ? (
+            <Item
+              icon={Table}
+              label="表格"
+              active={subMenuAt !== null}
+              trailing={<ChevronRight size={13} className="pm-menu-trailing" />}
+              onHover={(el) => {
+                if (el) {
+                  stay();
+                  setSubMenuAt(el);
+                } else leave();
+              }}
+            />
+          ) : (
+            <Item
+              icon={Table}
+              label="表格"
+              active={sizeBoxAt !== null}
+              trailing={<ChevronRight size={13} className="pm-menu-trailing" />}
+              onClick={(item) => setSizeBoxAt((at) => (at ? null : item))}
+            />
+          )}
+          {!table && <Item icon={Minus} label="分割线" onClick={() => run(insertHorizontalRule)} />}
+          <Item icon={Footprints} label="脚注" onClick={() => run(insertFootnote)} />
+          <Item icon={Sigma} label="行内公式" onClick={() => run(insertInlineMath)} />
+          {!table && <Item icon={SquareSigma} label="块级公式" onClick={() => run(insertDisplayMath, "表格中不能插入块级公式")} />}
+          {!table && <Item icon={ListTree} label="目录" onClick={() => run(insertTableOfContents, "文档中已有目录")} />}
+        </Group>
+        <Group label="编辑">
+          <Item icon={ClipboardPaste} label="粘贴为纯文本" onClick={() => void pastePlain()} />
+        </Group>
+      </div>
       {sizeBoxAt && !table && <TableSizeBox ui={ui} item={sizeBoxAt} onInsert={(rows, cols) => run(insertTable(rows, cols))} />}
       {subMenuAt && table && <TableSubMenu ui={ui} item={subMenuAt} run={(c) => run(c)} onEnter={stay} onLeave={leave} />}
     </div>

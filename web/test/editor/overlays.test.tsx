@@ -49,7 +49,7 @@ describe("insert menu", () => {
     select(view, 3);
     ui.open({ kind: "insertMenu", x: 10, y: 10 });
     await shown(".pm-insert-menu");
-    expect(texts(".pm-insert-menu > .pm-menu-group > .pm-menu-label")).toEqual(["插入", "编辑"]);
+    expect(texts(".pm-insert-menu > .pm-menu-list > .pm-menu-group > .pm-menu-label")).toEqual(["插入", "编辑"]);
     expect(texts(".pm-insert-menu .pm-menu-item")).toEqual(["链接", "图片", "表格", "脚注", "行内公式", "粘贴为纯文本"]);
   });
 });
