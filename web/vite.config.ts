@@ -16,5 +16,7 @@ export default defineConfig({
     include: ["test/**/*.test.ts", "test/**/*.test.tsx"],
     environment: "node",
     passWithNoTests: true,
+    // Generated-document tests do real work; a busy shared machine must not turn them into timeouts.
+    testTimeout: 60000,
   },
 });

@@ -25,6 +25,8 @@ export interface LaunchOptions {
   args?: string[];
   // Runs before the app starts, with the prepared folders (e.g. to write a configuration).
   prepare?: (dirs: AppDirs) => void;
+  // Extra environment variables for the app.
+  env?: Record<string, string>;
 }
 
 export interface AppDirs {
@@ -106,9 +108,10 @@ async function removeDirs(dirs: AppDirs): Promise<void> {
   rmSync(dirs.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }
 
-function appEnv(dirs: AppDirs): NodeJS.ProcessEnv {
+function appEnv(dirs: AppDirs, extra: Record<string, string> = {}): NodeJS.ProcessEnv {
   return {
     ...process.env,
+    ...extra,
     HOME: dirs.home,
     XDG_DATA_HOME: dirs.dataHome,
     XDG_CONFIG_HOME: join(dirs.home, ".config"),
@@ -133,7 +136,7 @@ export class App {
     }
     options.prepare?.(dirs);
     const port = await freePort();
-    const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env: appEnv(dirs), stdio: "ignore" });
+    const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env: appEnv(dirs, options.env), stdio: "ignore" });
     try {
       await waitForDriver(port, driver);
       // Like MiniBrowser, the app lets itself be remote-controlled only when asked to.
@@ -254,3 +257,16 @@ export class App {
 }
 
 export const launchApp = (options?: LaunchOptions) => App.launch(options);
+
+/** Registers the vault as 书架 with `a.md` as its last session, so the page opens that file at boot. */
+export function withSession(dirs: AppDirs): void {
+  const data = join(dirs.dataHome, "Velmar");
+  mkdirSync(data, { recursive: true });
+  writeFileSync(
+    join(data, "vaults.json"),
+    JSON.stringify({
+      vaults: [{ name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null }],
+      last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, "a.md") },
+    }),
+  );
+}

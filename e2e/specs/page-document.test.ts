@@ -1,24 +1,11 @@
 // The document life in the real application: session restore, autosave, outside changes, close.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { App, launchApp, type AppDirs } from "../lib/app.ts";
+import { App, launchApp, withSession } from "../lib/app.ts";
 
 const chapter = "# 第一章\n\n清晨的雾气还没有散去。\n";
-
-/** A registered vault whose last session is `a.md`, so the page opens it at boot. */
-function withSession(dirs: AppDirs) {
-  const data = join(dirs.dataHome, "Velmar");
-  mkdirSync(data, { recursive: true });
-  writeFileSync(
-    join(data, "vaults.json"),
-    JSON.stringify({
-      vaults: [{ name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null }],
-      last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, "a.md") },
-    }),
-  );
-}
 
 async function editorText(app: App): Promise<string> {
   return app.browser.execute(() => document.querySelector(".editor-panel .ProseMirror")?.textContent ?? "");

@@ -4,67 +4,8 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { App, launchApp, type AppDirs } from "../lib/app.ts";
-
-const until = (app: App, what: string, check: () => Promise<boolean> | boolean, timeout = 10000) =>
-  app.browser.waitUntil(async () => await check(), { timeout, timeoutMsg: what });
-
-const pageText = (app: App) => app.browser.execute(() => document.body.textContent ?? "");
-const editorText = (app: App) =>
-  app.browser.execute(() => document.querySelector(".editor-panel .ProseMirror")?.textContent ?? "");
-
-/** The folder picker is a native dialog: answer it from the page's side with `folder`. */
-async function answerFolderPicker(app: App, folder: string) {
-  await app.browser.execute((folder: string) => {
-    // The handler object may be a fresh wrapper on every access; its prototype is shared.
-    const proto = Object.getPrototypeOf((window as any).webkit.messageHandlers.velmar);
-    const post = proto.postMessage;
-    proto.postMessage = function (m: { cmd: string }) {
-      return m.cmd === "shell:dialog_open" ? Promise.resolve(folder) : post.call(this, m);
-    };
-  }, folder);
-}
-
-/** Clicks the element matching `selector` whose text is `text`, once it exists. */
-async function clickText(app: App, selector: string, text: string) {
-  const click = () =>
-    app.browser.execute(
-      (selector: string, text: string) => {
-        const el = [...document.querySelectorAll(selector)].find((e) => e.textContent?.trim() === text) as HTMLElement | undefined;
-        el?.click();
-        return el !== undefined;
-      },
-      selector,
-      text,
-    );
-  await until(app, `no ${selector} reading ${text}`, click);
-}
-
-/** Right-click on the element with this `data-path`, then choose a menu item. */
-async function contextMenu(app: App, path: string, item: string) {
-  await app.browser.execute((path: string) => {
-    const el = document.querySelector(`[data-path="${CSS.escape(path)}"]`)!;
-    const box = el.getBoundingClientRect();
-    el.dispatchEvent(
-      new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: box.left + 20, clientY: box.top + 5 }),
-    );
-  }, path);
-  await clickText(app, ".context-menu-item", item);
-}
-
-/** Puts text into an input the way typing does (WebDriver's clear would take the focus away). */
-async function fill(app: App, selector: string, value: string) {
-  await (await app.browser.$(selector)).waitForExist({ timeout: 5000 });
-  await app.browser.execute(
-    (selector: string, value: string) => {
-      const input = document.querySelector(selector) as HTMLInputElement;
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, value);
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-    },
-    selector,
-    value,
-  );
-}
+import { App, launchApp } from "../lib/app.ts";
+import { answerFolderPicker, breadcrumb, clickText, contextMenu, editorText, fill, pageText, until, writeConfig } from "../lib/page.ts";
 
 /** Types into the open rename box and commits it with Enter. */
 async function renameTo(app: App, name: string) {
@@ -92,7 +33,6 @@ async function dragOnto(app: App, from: string, to: string) {
   );
 }
 
-const breadcrumb = (app: App) => app.browser.execute(() => document.querySelector(".breadcrumb")?.textContent ?? "");
 const treeText = (app: App) => app.browser.execute(() => document.querySelector(".sb-tree")?.textContent ?? "");
 
 /** Waits until the main panel shows `name` and its editor can take the keyboard, then types at the end. */
@@ -102,12 +42,6 @@ async function typeInto(app: App, name: string, text: string) {
   await editor.waitForClickable({ timeout: 10000 });
   await editor.click();
   await app.browser.keys(["End", ...text.split("")]);
-}
-
-function writeConfig(dirs: AppDirs, config: unknown) {
-  const data = join(dirs.dataHome, "Velmar");
-  mkdirSync(data, { recursive: true });
-  writeFileSync(join(data, "vaults.json"), JSON.stringify(config));
 }
 
 describe("a vault from the welcome page to the trash", () => {

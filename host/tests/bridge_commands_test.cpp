@@ -77,6 +77,25 @@ TEST_F(BridgeCommands, WriteExportPutsFilesIntoTheVaultsExportsFolder) {
   EXPECT_FALSE(fs::exists(vault / "a.docx"));
 }
 
+TEST_F(BridgeCommands, WriteExportNeverFollowsAPlantedLinkOutOfTheVault) {
+  TempDir vault, elsewhere;
+  Harness h(env());
+  auto write = [&](const char* filename) {
+    return h.call("mcp_write_export", json{{"vaultRoot", vault.path().string()}, {"filename", filename}, {"data", {1, 2}}});
+  };
+  fs::path victim = elsewhere.write("out.docx", "theirs");
+  fs::create_directory_symlink(elsewhere.path(), vault / ".exports");
+  EXPECT_EQ(write("new.docx")["err"], "create dir: Permission denied (os error 13)");
+  EXPECT_EQ(entries_of(elsewhere.path()), std::vector<std::string>{"out.docx"}) << "no export and no .gitignore there";
+
+  fs::remove(vault / ".exports");
+  vault.mkdir(".exports");
+  fs::create_symlink(victim, vault / ".exports/out.docx");
+  EXPECT_EQ(write("out.docx")["err"], "write: Permission denied (os error 13)");
+  EXPECT_EQ(read_text(victim), "theirs");
+  EXPECT_TRUE(fs::is_symlink(vault / ".exports/out.docx"));
+}
+
 TEST_F(BridgeCommands, TemplatesCommandsShareTheFileWithTheHttpRoutes) {
   Harness h(env());
   EXPECT_EQ(h.call("mcp_bridge_get_templates")["ok"], (json{{"templates", json::array()}}));

@@ -171,6 +171,32 @@ TEST_F(ConfigStore, RemoveRenameAndSessionMatchExactText) {
   EXPECT_EQ(get_last_session().value()->vaultPath, "/elsewhere") << "removing a vault keeps the session";
 }
 
+TEST_F(ConfigStore, PathsWithANulCharacterAreRefused) {
+  TempDir v;
+  v.mkdir("etc");
+  const std::string cut = v.path().string() + std::string("\0/etc", 5);
+  EXPECT_EQ(add_vault("v", cut).error(), "invalid path");
+  EXPECT_TRUE(list_vaults().value().empty());
+  EXPECT_EQ(create_vault_folder(cut, "新书架").error(), "invalid parent");
+  EXPECT_EQ(testing::entries_of(v.path()), std::vector<std::string>{"etc"});
+  EXPECT_EQ(testing::entries_of(v / "etc"), std::vector<std::string>{});
+}
+
+TEST(ConfigStart, RemovesTemporaryFilesOfKilledSavesAtStart) {
+  TempDir home;
+  std::map<std::string, std::string> env{{"HOME", home.path().string()},
+                                         {"XDG_DATA_HOME", (home / "data").string()},
+                                         {"XDG_CONFIG_HOME", (home / "config").string()}};
+  home.write("data/Velmar/vaults.json", R"({"vaults":[]})");
+  const std::vector<std::string> leftovers = {"vaults.json.tmp-1718000000123456789", "export-templates.json.tmp-42",
+                                              ".velmar-tmp-1718000000123456789-77-0"};
+  for (const auto& name : leftovers) home.write("data/Velmar/" + name, "{\"vaults\":[");
+  home.write("data/Velmar/mcp-token", "secret");
+  testing::Harness h(env);
+  EXPECT_EQ(h.call("list_vaults")["ok"], core::json::array());
+  EXPECT_EQ(testing::entries_of(home / "data/Velmar"), (std::vector<std::string>{"mcp-token", "vaults.json"}));
+}
+
 TEST_F(ConfigStore, CreateVaultFolder) {
   TempDir parent;
   EXPECT_EQ(create_vault_folder(parent.path().string(), "CON").error(), "reserved name");
@@ -204,9 +230,11 @@ TEST(ConfigMigration, CopiesPlainFilesOnlyIntoAMissingFolder) {
   t.write("old/mcp-token", "abc");
   t.write("old/sub/inner", "x");
   fs::create_symlink(t / "old/vaults.json", t / "old/link");
+  fs::permissions(t / "old/mcp-token", fs::perms::owner_read | fs::perms::owner_write);
   migrate_legacy_dir(t / "old", t / "new");
   EXPECT_EQ(read_text(t / "new/vaults.json"), "{}");
   EXPECT_EQ(read_text(t / "new/mcp-token"), "abc");
+  EXPECT_EQ(fs::status(t / "new/mcp-token").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_FALSE(fs::exists(t / "new/sub"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(t / "new/link")));
   EXPECT_TRUE(fs::exists(t / "old/vaults.json")) << "the old folder stays";

@@ -221,12 +221,15 @@ TEST_F(History, TrashMoves) {
   EXPECT_FALSE(fs::exists(folder() / "snap_3.md"));
   EXPECT_EQ(get_snapshot_path(root(), doc(), "snap_3").error(), "snapshot not found");
 
-  // Purging an id in neither list rewrites the index unchanged and removes a stray file.
-  vault.write(folder().lexically_relative(vault.path()) / "snap_9.md");
+  // Only a trashed snapshot is purged: a live one, or a file no list names, is left as it is.
+  vault.write(folder().lexically_relative(vault.path()) / "snap_9.md", "stray");
   std::string before = read_text(folder() / "meta.json");
-  ASSERT_TRUE(purge_from_trash(root(), doc(), "snap_9").has_value());
+  for (const char* id : {"auto_2", "snap_9"}) {
+    EXPECT_EQ(purge_from_trash(root(), doc(), id).error(), "snapshot not found") << id;
+    EXPECT_EQ(read_text(folder() / (std::string(id) + ".md")), id == std::string("auto_2") ? "auto_2" : "stray") << id;
+  }
   EXPECT_EQ(read_text(folder() / "meta.json"), before);
-  EXPECT_FALSE(fs::exists(folder() / "snap_9.md"));
+  EXPECT_EQ(ids(meta().entries), std::vector<std::string>{"auto_2"});
 }
 
 TEST_F(History, IdsNeverNameFilesOutsideTheDocumentFolder) {
@@ -235,7 +238,7 @@ TEST_F(History, IdsNeverNameFilesOutsideTheDocumentFolder) {
   vault.write("victim.md", "keep");
   for (const char* id : {"../victim", "..\\victim", "../../victim", "..", ".", "c:victim", ""}) {
     EXPECT_EQ(get_snapshot_path(root(), doc(), id).error(), "snapshot not found") << id;
-    EXPECT_TRUE(purge_from_trash(root(), doc(), id).has_value()) << id;
+    EXPECT_EQ(purge_from_trash(root(), doc(), id).error(), "snapshot not found") << id;
   }
   EXPECT_EQ(read_text(vault / ".history/victim.md"), "keep");
   EXPECT_EQ(read_text(vault / "victim.md"), "keep");
@@ -264,7 +267,7 @@ TEST_F(History, WritesStayInsideTheVault) {
   TempDir elsewhere;
   fs::create_directory_symlink(elsewhere.path(), vault / ".history");
   EXPECT_EQ(take_snapshot(root(), doc(), "x", std::nullopt, 0, SnapshotKind::Manual).error(), "history dir create failed");
-  EXPECT_EQ(purge_from_trash(root(), doc(), "snap_1").error(), "history dir create failed");
+  EXPECT_EQ(purge_from_trash(root(), doc(), "snap_1").error(), "snapshot not found");
   EXPECT_EQ(open_history_dir(root()).error(), "create failed");
   EXPECT_TRUE(fs::is_empty(elsewhere.path()));
   // A file path equal to the vault root has no document folder of its own.
@@ -272,6 +275,41 @@ TEST_F(History, WritesStayInsideTheVault) {
   EXPECT_EQ(take_snapshot(root(), root(), "x", std::nullopt, 0, SnapshotKind::Manual).error(), "history dir create failed");
   EXPECT_EQ(open_snapshot_dir(root(), doc()).error(), "snapshot directory not found");
   EXPECT_FALSE(fs::exists(vault / ".history"));
+}
+
+TEST_F(History, LinksPlantedInTheHistoryNeverLeadOutOfTheVault) {
+  TempDir elsewhere;
+  const std::string their_text = serialize_meta({{{"snap_1", "外", 1, 1, false}}, {{"snap_2", std::nullopt, 0, 2, false}}});
+  fs::path victim = elsewhere.write("victim.json", their_text);
+  fs::create_directories(folder());
+  fs::create_symlink(victim, folder() / "meta.json");
+  EXPECT_TRUE(meta().entries.empty()) << "an index outside the vault is never read";
+  EXPECT_TRUE(meta().trash.empty());
+  EXPECT_EQ(take_snapshot(root(), doc(), "x", std::nullopt, 0, SnapshotKind::Manual).error(), "meta write failed");
+  EXPECT_EQ(delete_snapshot(root(), doc(), "snap_1").error(), "snapshot not found");
+  EXPECT_EQ(purge_from_trash(root(), doc(), "snap_2").error(), "snapshot not found");
+  EXPECT_EQ(read_text(victim), their_text);
+  EXPECT_EQ(testing::entries_of(elsewhere.path()), std::vector<std::string>{"victim.json"});
+  EXPECT_TRUE(fs::is_symlink(folder() / "meta.json"));
+  for (const auto& name : testing::entries_of(folder())) EXPECT_FALSE(name.starts_with("meta.json.broken")) << name;
+
+  // A snapshot file that is a link: purging removes the link, never what it points to.
+  fs::remove(folder() / "meta.json");
+  write_meta({{}, {{"snap_3", std::nullopt, 0, 3, false}}});
+  fs::path kept = elsewhere.write("kept.md", "theirs");
+  fs::remove(folder() / "snap_3.md");
+  fs::create_symlink(kept, folder() / "snap_3.md");
+  ASSERT_TRUE(purge_from_trash(root(), doc(), "snap_3").has_value());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder() / "snap_3.md")));
+  EXPECT_EQ(read_text(kept), "theirs");
+
+  // A link that stays inside the vault is followed: the index is written where it points.
+  vault.write("kept/index.json", serialize_meta({}));
+  fs::remove(folder() / "meta.json");
+  fs::create_symlink("../../kept/index.json", folder() / "meta.json");
+  auto e = snap();
+  EXPECT_TRUE(fs::is_symlink(folder() / "meta.json"));
+  EXPECT_EQ(ids(parse_meta(read_text(vault / "kept/index.json")).value().entries), std::vector<std::string>{e.id});
 }
 
 TEST_F(History, HistoryFollowsARenameButNotAMove) {
@@ -343,8 +381,12 @@ TEST_F(HistoryCommands, ReachableThroughTheRouter) {
   EXPECT_EQ(router.call("delete_snapshot", id_args).value(), nullptr);
   EXPECT_EQ(router.call("delete_snapshot", id_args).error(), "snapshot not found");
   EXPECT_EQ(router.call("restore_from_trash", id_args).value(), nullptr);
+  EXPECT_EQ(router.call("purge_from_trash", id_args).error(), "snapshot not found");  // live again
+  EXPECT_EQ(read_text(path), "正文");
+  EXPECT_EQ(router.call("delete_snapshot", id_args).value(), nullptr);
   EXPECT_EQ(router.call("purge_from_trash", id_args).value(), nullptr);
-  EXPECT_EQ(router.call("list_history", base).value()["entries"].size(), 3u);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(router.call("list_history", base).value()["entries"].size(), 2u);
   EXPECT_EQ(router.call("open_snapshot_dir", {{"vaultRoot", root}, {"filePath", root + "/none.md"}}).error(),
             "snapshot directory not found");
 }

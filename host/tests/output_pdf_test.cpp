@@ -118,6 +118,27 @@ TEST_F(FakeEngine, MissingEngineIsNamed) {
   EXPECT_EQ(r.error(), "PrintToPdf call: the PDF engine `chromium` was not found on PATH");
 }
 
+TEST_F(FakeEngine, TheEnginesOwnTemporaryFoldersGoOnEveryOutcome) {
+  // The real engine keeps org.chromium.Chromium.* folders in its temporary folder and leaves them
+  // when it is ended; this one makes such a folder, says where, and then ends or hangs.
+  auto where = out_ / "where";
+  const std::string make = "d=\"${TMPDIR:-/tmp}/org.chromium.Chromium.test$$\"; mkdir \"$d\"; echo \"$d\" > '" +
+                           where.string() + "'\n";
+  struct Case {
+    const char* what;
+    const char* then;
+  } cases[] = {{"timed out", "sleep 600"}, {"failed", "exit 3"}};
+  for (const auto& c : cases) {
+    install(make + c.then);
+    ASSERT_FALSE(output::print_html_to_pdf("<p>x</p>", out_ / "x.pdf", std::chrono::milliseconds(1000))) << c.what;
+    std::string folder = read_text(where);
+    while (!folder.empty() && folder.back() == '\n') folder.pop_back();
+    ASSERT_FALSE(folder.empty()) << c.what;
+    EXPECT_FALSE(folder.starts_with("/tmp/org.chromium")) << "kept out of the shared temporary folder: " << folder;
+    EXPECT_FALSE(fs::exists(folder)) << c.what << ": " << folder;
+  }
+}
+
 TEST_F(FakeEngine, TimeOutEndsTheEngineAndEveryHelper) {
   // The engine starts a helper, records both ids, and hangs.
   auto pids = out_ / "pids";

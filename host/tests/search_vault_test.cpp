@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <set>
+
 #include "app/catalogue.h"
 #include "core/json.h"
+#include "search/replace.h"
 #include "search/search.h"
 #include "search/walk.h"
 #include "test_support.h"
@@ -237,6 +240,56 @@ TEST(Walk, CollectsExactMdNamesOutsideDotFoldersDownToDepthFifty) {
     EXPECT_FALSE(found.contains(never)) << never;
   }
   EXPECT_EQ(found.size(), 3u + 50u) << "a link back up the tree is not walked again";
+}
+
+// Folders c0 ... c55, each with a Markdown file and two links to the next: walking every path the
+// links open would take 2^56 steps. Plus links to "/", to a folder outside and to a file outside.
+void plant_link_maze(const TempDir& vault, const TempDir& outside, int folders) {
+  outside.write("far.md", "needle\n");
+  for (int i = 0; i < folders; ++i) {
+    const std::string dir = "c" + std::to_string(i);
+    vault.write(dir + "/f.md", "needle\n");
+    if (i + 1 == folders) continue;
+    for (const char* link : {"a", "b"}) {
+      fs::create_directory_symlink("../c" + std::to_string(i + 1), vault / dir / link);
+    }
+  }
+  fs::create_directory_symlink("/", vault / "root");
+  fs::create_directory_symlink(outside.path(), vault / "away");
+  fs::create_symlink(outside / "far.md", vault / "far.md");
+  fs::create_directory_symlink(".history", vault / "snapshots");
+  vault.write(".history/old.md", "needle\n");
+}
+
+TEST(Walk, ReadsEachFolderOnceAndNeverLeavesTheVault) {
+  TempDir vault, outside;
+  const int folders = 56;
+  plant_link_maze(vault, outside, folders);
+  const auto root = fs::canonical(vault.path());
+  std::set<fs::path> files;
+  std::size_t reported = 0;
+  for (const auto& f : collect_markdown_files(root)) {
+    ++reported;
+    auto real = fs::canonical(f);
+    EXPECT_TRUE(real.parent_path().parent_path() == root) << f;
+    files.insert(real);
+  }
+  EXPECT_EQ(reported, static_cast<std::size_t>(folders));
+  EXPECT_EQ(files.size(), static_cast<std::size_t>(folders));
+
+  auto answer = search_vault(vault.path().string(), "needle", true, false);
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  auto hits = json::parse(*answer);
+  EXPECT_EQ(hits.size(), static_cast<std::size_t>(folders));
+  for (const auto& h : hits) {
+    std::string file = h["file"];
+    EXPECT_TRUE(file.starts_with("c") && file.ends_with("/f.md")) << file;
+  }
+
+  EXPECT_EQ(replace_in_vault(vault.path().string(), "needle", "pin", true, false).value(), static_cast<std::uint32_t>(folders));
+  EXPECT_EQ(testing::read_text(vault / "c7/f.md"), "pin\n");
+  EXPECT_EQ(testing::read_text(outside / "far.md"), "needle\n");
+  EXPECT_EQ(testing::read_text(vault / ".history/old.md"), "needle\n");
 }
 
 TEST(SearchVaultCommand, AnswersFilesRelativeToTheCanonicalRoot) {

@@ -1,11 +1,15 @@
 #include "test_support.h"
 
 #include <poll.h>
+#include <sys/mount.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -48,6 +52,25 @@ std::string read_text(const fs::path& p) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::vector<std::string> entries_of(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+SmallDisk::SmallDisk() {
+  if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=64k,mode=0755") == 0) {
+    mounted = true;
+  } else {
+    why = "cannot mount a 64 KB tmpfs here: " + std::string(std::strerror(errno));
+  }
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted) ::umount2(dir_.path().c_str(), MNT_DETACH);
 }
 
 void IsolatedHome::SetUp() {
@@ -112,6 +135,13 @@ Harness::~Harness() {
     }
   }
   if (from_child_ >= 0) close(from_child_);
+}
+
+void Harness::kill_now() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 void Harness::send_raw(const std::string& line) {

@@ -36,6 +36,25 @@ class TempDir {
 
 std::string read_text(const fs::path& p);
 
+// The names in a folder, sorted.
+std::vector<std::string> entries_of(const fs::path& dir);
+
+// A 64 KB tmpfs of its own, for running out of space on purpose. Mounting needs root (CI runs the
+// tests as root); where it is not allowed, `mounted` is false and `why` says why.
+class SmallDisk {
+ public:
+  SmallDisk();
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  const fs::path& path() const { return dir_.path(); }
+  bool mounted = false;
+  std::string why;
+
+ private:
+  TempDir dir_;
+};
+
 // Points HOME, XDG_DATA_HOME and XDG_CONFIG_HOME at a temporary folder for one test, so the
 // configuration store never touches a real user's files.
 class IsolatedHome : public ::testing::Test {
@@ -84,6 +103,8 @@ class Harness {
   // Next line of output, or nullopt after `timeout_ms` without one.
   std::optional<json> read_line(int timeout_ms = 10000);
   std::vector<json>& events() { return events_; }
+  // Ends the process at once, as a crash or a killed session would.
+  void kill_now();
 
  private:
   int pid_ = -1;

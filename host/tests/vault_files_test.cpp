@@ -1,10 +1,17 @@
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <random>
 #include <regex>
+#include <thread>
 
 #include "app/catalogue.h"
+#include "core/files.h"
 #include "history/snapshot_store.h"
 #include "test_support.h"
 #include "vault/file_ops.h"
@@ -122,6 +129,111 @@ TEST_F(VaultFiles, ReadAndWriteTextInPlace) {
   EXPECT_EQ(read_text(outside / "o.md"), "o");
 }
 
+std::string text_of_size(std::size_t size, std::string_view unit) {
+  std::string out;
+  while (out.size() + unit.size() <= size) out += unit;
+  return out.append(size - out.size(), '.');
+}
+
+TEST(VaultWrite, AFailedWriteLeavesTheDocumentAsItWas) {
+  testing::SmallDisk disk;
+  if (!disk.mounted) GTEST_SKIP() << disk.why;
+  // 48,000 bytes over 36,000 on a 64 KB disk: the new text cannot be written beside the old.
+  const std::string root = disk.path().string();
+  const std::string doc = root + "/doc.md";
+  const std::string old_text = text_of_size(36000, "春天的散步。");
+  ASSERT_TRUE(write_file(root, doc, old_text).has_value());
+  EXPECT_EQ(write_file(root, doc, text_of_size(48000, "夏天的雨。")).error(), "write failed");
+  EXPECT_EQ(read_file(root, doc).value(), old_text);
+  EXPECT_EQ(testing::entries_of(disk.path()), std::vector<std::string>{"doc.md"});
+  // Nothing is left locked: the document reads and writes as before.
+  const std::string shorter = text_of_size(20000, "秋。");
+  ASSERT_TRUE(write_file(root, doc, shorter).has_value());
+  EXPECT_EQ(read_file(root, doc).value(), shorter);
+}
+
+TEST_F(VaultFiles, WritesKeepPermissionsAndReplaceALinkAtItsTarget) {
+  vault.write("a.md", "a");
+  ASSERT_EQ(chmod((vault / "a.md").c_str(), 0640), 0);
+  ASSERT_TRUE(write_file(root(), at("a.md"), "新").has_value());
+  EXPECT_EQ(read_text(vault / "a.md"), "新");
+  struct stat st;
+  ASSERT_EQ(stat((vault / "a.md").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  vault.write("notes/b.md", "b");
+  fs::create_symlink("notes/b.md", vault / "link.md");
+  ASSERT_TRUE(write_file(root(), at("link.md"), "经由链接").has_value());
+  EXPECT_TRUE(fs::is_symlink(vault / "link.md"));
+  EXPECT_EQ(read_text(vault / "notes/b.md"), "经由链接");
+  EXPECT_EQ(testing::entries_of(vault.path()), (std::vector<std::string>{"a.md", "link.md", "notes"}));
+  EXPECT_EQ(testing::entries_of(vault / "notes"), std::vector<std::string>{"b.md"});
+}
+
+// Watches a folder for the first thing a writer does in it. write_file first reads the old text,
+// so the first event marks the start of the write whatever the machine's load did to the time before.
+class FirstTouch {
+ public:
+  explicit FirstTouch(const fs::path& dir) : fd_(inotify_init1(IN_CLOEXEC)) {
+    inotify_add_watch(fd_, dir.c_str(), IN_OPEN | IN_CREATE | IN_MODIFY | IN_MOVED_TO);
+  }
+  ~FirstTouch() { close(fd_); }
+  bool wait() const {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 120000) == 1;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(VaultWrite, AKilledWriterLeavesTheOldTextOrTheNewNeverAMix) {
+  TempDir home, vault;
+  const std::map<std::string, std::string> env{{"HOME", home.path().string()},
+                                               {"XDG_DATA_HOME", (home / "data").string()}};
+  const std::size_t size = 4 << 20;
+  const std::string root = vault.path().string();
+  const std::string doc = root + "/doc.md";
+  vault.write("doc.md", std::string(size, 'a'));
+  auto request = [&](char letter) {
+    json args{{"vaultRoot", root}, {"path", doc}, {"content", std::string(size, letter)}};
+    return core::dump_compact(json{{"id", 1}, {"cmd", "write_file"}, {"args", args}});
+  };
+  // How long a write takes from its first touch of the folder to the answer.
+  std::chrono::steady_clock::duration whole;
+  {
+    testing::Harness h(env);
+    FirstTouch touch(vault.path());
+    h.send_raw(request('b'));
+    ASSERT_TRUE(touch.wait());
+    auto started = std::chrono::steady_clock::now();
+    auto answer = h.read_line(120000);
+    whole = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(answer && answer->contains("ok")) << (answer ? answer->dump() : "no answer");
+  }
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<long long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(whole).count() * 11 / 10);
+  char current = 'b';
+  for (int round = 0; round < 12; ++round) {
+    const char next = static_cast<char>('c' + round);
+    testing::Harness h(env);
+    FirstTouch touch(vault.path());
+    h.send_raw(request(next));
+    ASSERT_TRUE(touch.wait()) << "round " << round;
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    h.kill_now();
+    const std::string now = read_text(vault / "doc.md");
+    ASSERT_EQ(now.size(), size) << "round " << round;
+    ASSERT_TRUE(now.front() == current || now.front() == next) << "round " << round;
+    ASSERT_EQ(now.find_first_not_of(now.front()), std::string::npos) << "two versions mixed in round " << round;
+    current = now.front();
+    // A kill between naming the finished temporary file and renaming it may leave it; it is ours.
+    for (const auto& name : testing::entries_of(vault.path())) {
+      EXPECT_TRUE(name == "doc.md" || core::is_temp_name(name)) << name;
+    }
+  }
+}
+
 TEST_F(VaultFiles, CreateNumbersTakenNames) {
   vault.write("新文件.md", "keep");
   vault.write("新文件_2.md");
@@ -236,6 +348,8 @@ TEST_F(VaultFiles, ImagesGetCleanRandomNames) {
       {"", "image-x.png"},
       {"weird.p\xC3\xA9/", "image-x.png"},
       {std::string("n.p\0g", 5), "n-x.p-g"},
+      {"हिन्दी.png", "हिन्दी-x.png"},  // vowel signs and virama are combining marks of the letters
+      {"cafe\u0301 ①.png", "cafe\u0301-①-x.png"},
   };
   for (const auto& c : cases) {
     std::vector<std::uint8_t> data{0x89, 'P', 'N', 'G'};

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "config/config_store.h"
 #include "test_support.h"
 #include "vault/scan.h"
@@ -63,6 +65,37 @@ TEST_F(VaultScan, ListsOnlyFoldersAndLowerCaseMdFilesInOrder) {
   std::vector<std::string> keys;
   for (auto& [k, _] : nodes[1].items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"name", "path", "isDir", "children", "modifiedAt", "createdAt"}));
+}
+
+TEST_F(VaultScan, LinkLoopsAndLinksToTheRootAreNeverEntered) {
+  for (int i = 0; i < 40; ++i) {
+    const std::string dir = "c" + std::to_string(i);
+    vault.write(dir + "/f.md");
+    for (const char* link : {"a", "b"}) fs::create_directory_symlink("../c" + std::to_string(i + 1), vault / dir / link);
+  }
+  fs::create_directory_symlink("/", vault / "root");
+  fs::create_directory_symlink(".", vault / "self");
+  auto nodes = scan().value();
+  ASSERT_EQ(nodes.size(), 40u);
+  for (const auto& n : nodes) EXPECT_EQ(names(n["children"]), std::vector<std::string>{"f.md"}) << n["name"];
+}
+
+TEST_F(VaultScan, RemovesTemporaryFilesThatAKilledSaveLeftBehind) {
+  using namespace std::chrono;
+  vault.write("notes/a.md", "a");
+  auto plant = [&](const char* rel, seconds from_now) {
+    vault.write(rel, "partial");
+    auto t = system_clock::to_time_t(system_clock::now() + from_now);
+    timespec times[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (vault / rel).c_str(), times, 0), 0);
+  };
+  plant("notes/.velmar-tmp-1-2-3", -hours(1));
+  plant(".velmar-tmp-4-5-6", -hours(1));
+  plant("notes/.velmar-tmp-7-8-9", hours(1));  // newer than this process: a save may be writing it
+  plant("notes/.draft.md", -hours(1));
+  EXPECT_EQ(names(scan().value()), std::vector<std::string>{"notes"});
+  EXPECT_EQ(testing::entries_of(vault / "notes"), (std::vector<std::string>{".draft.md", ".velmar-tmp-7-8-9", "a.md"}));
+  EXPECT_FALSE(fs::exists(vault / ".velmar-tmp-4-5-6"));
 }
 
 TEST_F(VaultScan, SortIsStableForEqualKeys) {

@@ -30,6 +30,7 @@ FsChange at(FsChangeKind kind, std::initializer_list<std::filesystem::path> path
 TEST(ChangeFilter, ClassifiesAndThrottlesAsThePageExpects) {
   testing::TempDir vault;
   vault.mkdir("folder.png");  // an existing folder matters whatever its name
+  vault.write("saved.md");
   auto p = [&](const char* rel) { return vault / rel; };
   using K = FsChangeKind;
   struct Case {
@@ -61,6 +62,11 @@ TEST(ChangeFilter, ClassifiesAndThrottlesAsThePageExpects) {
        {{0, at(K::Created, {p(".gitignore")})}, {200, at(K::Removed, {p("gone-folder")})},
         {400, at(K::Created, {p("folder.png")})}, {600, at(K::Renamed, {p("a.txt")})}, {601, at(K::Renamed, {p("a.md")})}},
        "tree tree tree - tree"},
+      {"a save renamed over a document changes its content as well; its temporary file is silent",
+       {{0, at(K::Created, {p(".velmar-tmp-1-2-3")})}, {1, at(K::Modified, {p(".velmar-tmp-1-2-3")})},
+        {2, at(K::Renamed, {p(".velmar-tmp-1-2-3")})}, {3, at(K::Renamed, {p("saved.md")})}},
+       "- - - tree+saved.md"},
+      {"a document renamed away changes only the tree", {{0, at(K::Renamed, {p("gone.md")})}}, "tree"},
       {"structure: an extension that is not valid text matters",
        {{0, at(K::Created, {p("x.\xFF")})}}, "tree"},
       {"ignored kinds and empty notifications",

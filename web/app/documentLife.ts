@@ -19,6 +19,8 @@ export interface SaveTarget {
   serialize(): string;
   setDirty(flag: boolean): void;
   saved?(file: DocFile, text: string): void;
+  /** A write failed while the editor still shows the file; it stays dirty and is tried again. */
+  failed?(file: DocFile, err: unknown): void;
   /** A write failed after the editor had moved on to another file: only this text is left. */
   stranded?(file: DocFile, text: string): void;
 }
@@ -64,6 +66,14 @@ export class SaveScheduler {
     this.generation = this.savedGeneration = 0;
   }
 
+  /** The file is gone: nothing more is written to it. The text not yet written, if any. */
+  release(): { file: DocFile; text: string } | null {
+    const file = this.current;
+    const text = file && this.dirty ? this.target.serialize() : null;
+    this.detach();
+    return file && text !== null ? { file, text } : null;
+  }
+
   changed(): void {
     if (this.current === null) return;
     this.generation += 1;
@@ -91,6 +101,7 @@ export class SaveScheduler {
     } catch (err) {
       console.error("save failed", file.path, err);
       if (this.current !== file) this.target.stranded?.(file, text);
+      else this.target.failed?.(file, err);
       return false;
     }
     if (this.current === file) {

@@ -6,9 +6,11 @@ import type { EditorView } from "prosemirror-view";
 import { createEditorState, documentStats, mountEditor, parseMarkdown, serializeMarkdown } from "../editor";
 import { AUTO_RECORD_INTERVAL_MS, Debouncer, STATS_DELAY_MS, SaveScheduler, type DocFile } from "./documentLife";
 import { registerEditor } from "./editorRegistry";
+import { reportFailure } from "./failures";
+import { scrollIntoPlace } from "./headingScroll";
 import { convertFileSrc, platform } from "./platform";
-import { isAbsolutePath, parentDir, pathKey } from "./paths";
-import { writeDocument } from "./selfWriteGuard";
+import { baseName, isAbsolutePath, parentDir, pathKey } from "./paths";
+import { LEAVING_ERROR, writeDocument } from "./selfWriteGuard";
 import { keepStrandedText } from "./strandedText";
 import { useHistoryStore } from "./stores/historyStore";
 import { usePanelStore, type OutlineItem, type PanelRecord, type Slot } from "./stores/panelStore";
@@ -58,6 +60,11 @@ export class PanelController {
   private record: PanelRecord | null = null;
   private file: DocFile | null = null;
   private disposed = false;
+  /** The last save of this document failed; the writer has been told. */
+  private saveFailing = false;
+  /** The keyboard is wanted here once the document being loaded is in. */
+  private wantsFocus = false;
+  private endHeadingScroll: () => void = () => {};
 
   constructor(
     private readonly slot: Slot,
@@ -69,7 +76,11 @@ export class PanelController {
       write: (file, text) => writeDocument(file.vaultRoot, file.path, text),
       serialize: () => serializeMarkdown(this.view.state.doc),
       setDirty: (flag) => usePanelStore.getState().setDirty(flag, this.slot),
-      saved: (file, text) => usePreviewStore.getState().updateFromContent(file.path, text),
+      saved: (file, text) => {
+        this.saveFailing = false;
+        usePreviewStore.getState().updateFromContent(file.path, text);
+      },
+      failed: (file, err) => this.saveFailed(file, err),
       stranded: (file, text) => void keepStrandedText(file, text),
     });
     this.stats = new Debouncer(STATS_DELAY_MS, () => this.publishStats());
@@ -80,6 +91,12 @@ export class PanelController {
       getView: this.getView,
       flush: () => this.scheduler.save(false),
       markdown: () => (this.disposed ? null : serializeMarkdown(this.view.state.doc)),
+      release: () => {
+        // Typed while the file was going: kept in its history rather than written back.
+        const left = this.scheduler.release();
+        if (left) void keepStrandedText(left.file, left.text);
+      },
+      focus: () => this.requestFocus(),
     });
     useSearchStore.getState().registerEditorViewGetter(slot, this.getView);
     this.autoRecord = setInterval(() => {
@@ -92,7 +109,10 @@ export class PanelController {
       const { panels, focusedPanel } = usePanelStore.getState();
       if (focusedPanel !== this.slot) return;
       e.preventDefault();
-      if (panels[this.slot] && !panels[this.slot]!.readonly) void this.scheduler.save(true);
+      if (panels[this.slot] && !panels[this.slot]!.readonly) {
+        this.saveFailing = false; // asked for: a failure is told again
+        void this.scheduler.save(true);
+      }
     };
     window.addEventListener("keydown", this.onKeyDown);
   }
@@ -150,6 +170,7 @@ export class PanelController {
     this.file = null;
     this.view.setProps({});
     if (!record) {
+      this.wantsFocus = false;
       this.onStatus("empty");
       if (this.focused) this.publishStats();
       return;
@@ -162,6 +183,7 @@ export class PanelController {
     } catch (err) {
       if (token !== this.loadToken || this.disposed) return;
       console.error("read failed", record.path, err);
+      this.wantsFocus = false;
       // The editor was emptied when the load began, so the previous file's text never shows (or
       // saves) under the new path; its outline and counts go too.
       this.onStatus("unreadable");
@@ -170,11 +192,32 @@ export class PanelController {
     }
     if (token !== this.loadToken || this.disposed) return;
     this.file = file;
+    this.saveFailing = false;
     if (!record.readonly) this.scheduler.attach(file);
     this.replaceState(createEditorState(parseMarkdown(text)));
     this.onStatus("ready");
+    if (this.wantsFocus) {
+      this.wantsFocus = false;
+      this.view.focus();
+    }
     if (this.focused) this.publishFocus();
     else this.consumeVaultJump();
+  }
+
+  /** Focuses the editor now when the slot's document is in, else as soon as it has loaded. */
+  private requestFocus(): void {
+    const wanted = usePanelStore.getState().panels[this.slot];
+    if (!wanted) return;
+    if (this.file?.path === wanted.path) this.view.focus();
+    else this.wantsFocus = true;
+  }
+
+  /** Tells the writer once per run of failures; autosave tries again with the next change. */
+  private saveFailed(file: DocFile, err: unknown): void {
+    // A file on its way to the trash: what was typed is kept once it has gone.
+    if (err === LEAVING_ERROR || this.saveFailing) return;
+    this.saveFailing = true;
+    reportFailure(`保存「${baseName(file.path)}」`, err);
   }
 
   /** Carries out the find panel's pending jump when it is for this panel's file. */
@@ -244,14 +287,13 @@ export class PanelController {
   private scrollToHeading(pos: number): void {
     const { doc } = this.view.state;
     if (pos < 0 || pos >= doc.content.size) return;
+    // Focus and caret first: placing them once the smooth scroll runs would cut it short.
+    this.view.focus();
     this.view.dispatch(this.view.state.tr.setSelection(TextSelection.near(doc.resolve(Math.min(pos + 1, doc.content.size)))));
+    this.endHeadingScroll();
     const box = this.scrollBox();
     const target = this.view.nodeDOM(pos);
-    if (box && target instanceof HTMLElement) {
-      const top = target.getBoundingClientRect().top - box.getBoundingClientRect().top + box.scrollTop - HEADING_SCROLL_MARGIN;
-      box.scrollTo({ top, behavior: "smooth" });
-    }
-    this.view.focus();
+    if (box && target instanceof HTMLElement) this.endHeadingScroll = scrollIntoPlace(box, target, HEADING_SCROLL_MARGIN);
   }
 
   private reinit(): void {
@@ -279,6 +321,7 @@ export class PanelController {
   }
 
   dispose(): void {
+    this.endHeadingScroll();
     void this.scheduler.save(false);
     this.scheduler.detach();
     this.stats.cancel();

@@ -54,6 +54,13 @@ export function parentDir(path: string): string {
   return path.slice(0, cut);
 }
 
+/** `path` is `folder` itself or lies inside it. */
+export function isWithin(path: string, folder: string): boolean {
+  const p = normalizePath(path);
+  const f = normalizePath(folder);
+  return p === f || p.startsWith(f.endsWith("/") ? f : `${f}/`);
+}
+
 /** The key under which two spellings of one path compare equal: forward slashes, lower case. */
 export function pathKey(path: string): string {
   return path.replace(/\\/g, "/").toLowerCase();

@@ -1,9 +1,21 @@
-// Remembers the files the page wrote itself, so the watcher's echo of our own write is not mistaken for
-// an outside change.
+// The one way the page writes a document. It remembers the files it wrote, so the watcher's echo of
+// our own write is not mistaken for an outside change, and refuses writes into files being deleted.
 import { platform } from "./platform";
-import { pathKey, resolvePath } from "./paths";
+import { isWithin, normalizePath, pathKey, resolvePath } from "./paths";
 
 export const SELF_WRITE_WINDOW_MS = 1500;
+/** Why a write into a file or folder on its way to the trash is refused. */
+export const LEAVING_ERROR = "file is being deleted";
+
+/** Files and folders being deleted: a save into them would bring them back. */
+const leaving = new Set<string>();
+
+/** Refuses writes into `path` (a file, or everything in a folder) until the returned function runs. */
+export function holdWritesUnder(path: string): () => void {
+  const key = normalizePath(path);
+  leaving.add(key);
+  return () => leaving.delete(key);
+}
 
 const written = new Map<string, number>();
 
@@ -27,6 +39,8 @@ export function clearSelfWrites(): void {
 
 /** The one way the page writes a document: write, then record the resolved path. */
 export async function writeDocument(vaultRoot: string, path: string, content: string): Promise<void> {
+  const target = resolvePath(vaultRoot, path);
+  for (const gone of leaving) if (isWithin(target, gone)) throw LEAVING_ERROR;
   await platform.fs.writeFile(vaultRoot, path, content);
-  recordSelfWrite(resolvePath(vaultRoot, path));
+  recordSelfWrite(target);
 }

@@ -1,6 +1,7 @@
 // Opening documents and vaults, the outside-file flow, boot and window close.
 import { useAppDialogs } from "./appDialogs";
 import { flushAllEditors } from "./editorRegistry";
+import { reportFailure } from "./failures";
 import { platform } from "./platform";
 import { parentDir, titleOf } from "./paths";
 import { useHistoryStore } from "./stores/historyStore";
@@ -40,7 +41,7 @@ function looseVault(file: PendingOpenFile): VaultRecord {
 /** Takes the file handed over by the operating system (command line or a second launch) and opens it. */
 export async function runExternalFileFlow(): Promise<void> {
   const file = await platform.externalFiles.takePending().catch((err) => {
-    console.error("take_pending_open_file failed", err);
+    reportFailure("打开文件", err);
     return null;
   });
   if (file) await openExternalFile(file);
@@ -75,7 +76,7 @@ export async function openExternalFile(file: PendingOpenFile): Promise<void> {
 // Outside-file requests are handled one at a time, in arrival order.
 let externalChain: Promise<void> = Promise.resolve();
 function queueExternalFileFlow(): Promise<void> {
-  externalChain = externalChain.then(runExternalFileFlow).catch((err) => console.error("open file failed", err));
+  externalChain = externalChain.then(runExternalFileFlow).catch((err) => reportFailure("打开文件", err));
   return externalChain;
 }
 
@@ -152,6 +153,6 @@ export async function closeWindow(): Promise<void> {
 export async function resolveMissingVault(remove: boolean): Promise<void> {
   const vault = useAppDialogs.getState().missingVault;
   useAppDialogs.getState().dismissMissingVault();
-  if (remove && vault) await platform.vault.removeVault(vault.path).catch((err) => console.error("remove_vault failed", err));
+  if (remove && vault) await platform.vault.removeVault(vault.path).catch((err) => reportFailure("移除书架", err));
   leaveVault();
 }

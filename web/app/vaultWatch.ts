@@ -1,5 +1,6 @@
 // Keeping the open vault's tree and open documents in step with the disk.
 import { TOO_MANY_FILES_ALERT, useAppDialogs } from "./appDialogs";
+import { reportFailure } from "./failures";
 import { handleFileChanges } from "./outsideChanges";
 import { platform, type Unlisten } from "./platform";
 import { useVaultStore } from "./stores/vaultStore";
@@ -20,6 +21,11 @@ export function watchVault(vault: VaultRecord): () => void {
     else unlisteners.push(unlisten);
   };
 
+  // Changes made outside would go unseen: the writer is told once, the vault stays usable.
+  const watchFailed = (err: unknown) => {
+    if (!tornDown) reportFailure("监视书架变化", err);
+  };
+
   const watchFiles = async () => {
     keep(await platform.fs.onFileChanged((paths) => void handleFileChanges(vault.path, paths, isTornDown)));
   };
@@ -28,7 +34,7 @@ export function watchVault(vault: VaultRecord): () => void {
     await platform.fs.stopWatch().catch(() => {});
     if (tornDown) return;
     if (vault.kind === "loose") {
-      await platform.fs.startWatch(vault.path).catch((err) => console.error("start_watch failed", err));
+      await platform.fs.startWatch(vault.path).catch(watchFailed);
       if (!tornDown) await watchFiles();
       return;
     }
@@ -40,12 +46,12 @@ export function watchVault(vault: VaultRecord): () => void {
       const text = errorText(err);
       if (text === "too many files") window.alert(TOO_MANY_FILES_ALERT);
       else if (text === "vault not found") useAppDialogs.getState().showMissingVault(vault);
-      else console.error("scan_vault failed", text);
+      else reportFailure("读取书架", text);
       return;
     }
     if (tornDown) return;
     useVaultStore.getState().setFileTree(tree);
-    await platform.fs.startWatch(vault.path).catch((err) => console.error("start_watch failed", err));
+    await platform.fs.startWatch(vault.path).catch(watchFailed);
     if (tornDown) return;
     keep(
       await platform.fs.onFsChanged(() => {

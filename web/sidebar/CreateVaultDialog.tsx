@@ -1,6 +1,7 @@
 import { FolderOpen } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
+import { failureMessage } from "../app/failures";
 import { platform } from "../app/platform";
 import { createVault } from "./actions";
 import { useOpenOnNextFrame } from "./chrome";
@@ -11,6 +12,7 @@ export function CreateVaultDialog({ onClose }: { onClose(): void }) {
   const [parent, setParent] = useState("");
   const open = useOpenOnNextFrame();
   const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
   const nameInput = useRef<HTMLInputElement>(null);
   const ready = name.trim() !== "" && parent !== "" && !busy;
 
@@ -24,19 +26,23 @@ export function CreateVaultDialog({ onClose }: { onClose(): void }) {
   }, [onClose]);
 
   const pick = async () => {
-    const chosen = await platform.dialog.pickFolder().catch((err) => {
+    try {
+      const chosen = await platform.dialog.pickFolder();
+      if (chosen) setParent(chosen);
+    } catch (err) {
       console.error("folder picker failed", err);
-      return null;
-    });
-    if (chosen) setParent(chosen);
+      setError(failureMessage("选择文件夹", err));
+    }
   };
 
   const create = async () => {
     if (!ready) return;
     setBusy(true);
-    const ok = await createVault(parent, name);
+    setError(null);
+    const failure = await createVault(parent, name);
     setBusy(false);
-    if (ok) onClose();
+    if (failure === null) onClose();
+    else setError(failure);
   };
 
   return createPortal(
@@ -64,6 +70,11 @@ export function CreateVaultDialog({ onClose }: { onClose(): void }) {
             </button>
           </span>
         </label>
+        {error && (
+          <div className="sb-dialog-error" role="alert">
+            {error}
+          </div>
+        )}
         <div className="dialog-actions">
           <button type="button" className="btn" onClick={onClose}>
             取消

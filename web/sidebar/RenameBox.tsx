@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { useVaultStore } from "../app/stores/vaultStore";
-import { commitRename } from "./actions";
+import { commitRename, returnToEditor } from "./actions";
 import { renameBoxText, type RenameKind } from "./moves";
 import { useRenameStore } from "./renameState";
 
@@ -23,14 +23,16 @@ export function RenameBox({ kind, path, name }: Props) {
     return () => useVaultStore.getState().setIsRenaming(false);
   }, []);
 
-  const commit = () => {
+  /** `thenWrite`: left with the keyboard (Enter), which then goes back to the editor. */
+  const commit = (thenWrite: boolean) => {
     if (done.current) return;
     done.current = true;
-    void commitRename(kind, path, name, text);
+    void commitRename(kind, path, name, text, thenWrite);
   };
   const cancel = () => {
     done.current = true;
     useRenameStore.getState().stop();
+    returnToEditor();
   };
 
   return (
@@ -40,7 +42,7 @@ export function RenameBox({ kind, path, name }: Props) {
       value={text}
       spellCheck={false}
       onChange={(e) => setText(e.target.value)}
-      onBlur={commit}
+      onBlur={() => commit(false)}
       onClick={(e) => e.stopPropagation()}
       onMouseDown={(e) => e.stopPropagation()}
       onKeyDown={(e) => {
@@ -49,7 +51,7 @@ export function RenameBox({ kind, path, name }: Props) {
         if (e.nativeEvent.isComposing) return;
         if (e.key === "Enter") {
           e.preventDefault();
-          commit();
+          commit(true);
         } else if (e.key === "Escape") {
           e.preventDefault();
           cancel();

@@ -1,5 +1,6 @@
 import { BookOpen, ChevronsUpDown, FolderPlus, Library } from "lucide-react";
 import { useCallback, useRef, useState } from "react";
+import { reportFailure } from "../app/failures";
 import { platform } from "../app/platform";
 import { usePanelStore } from "../app/stores/panelStore";
 import { useVaultStore } from "../app/stores/vaultStore";
@@ -22,7 +23,7 @@ export function VaultSwitcher() {
   const toggle = async () => {
     if (vaults) return close();
     const list = await platform.vault.listVaults().catch((err) => {
-      console.error("list_vaults failed", err);
+      reportFailure("读取书架列表", err);
       return [] as Vault[];
     });
     setVaults(list.slice(0, SHOWN_VAULTS));

@@ -1,5 +1,6 @@
 import { FolderOpen, LayoutGrid, List, Plus, Search, X } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { reportFailure } from "../app/failures";
 import { platform } from "../app/platform";
 import { useDisplayStore } from "../app/stores/displayStore";
 import type { Vault } from "../app/types";
@@ -44,7 +45,7 @@ export function WelcomePage() {
 
   const load = useCallback(async () => {
     const list = await platform.vault.listVaults().catch((err) => {
-      console.error("list_vaults failed", err);
+      reportFailure("读取书架列表", err);
       return [] as Vault[];
     });
     setVaults(list);
@@ -62,12 +63,12 @@ export function WelcomePage() {
   };
   const confirmRemove = async (vault: Vault) => {
     remove.stop();
-    await platform.vault.removeVault(vault.path).catch((err) => console.error("remove_vault failed", err));
+    await platform.vault.removeVault(vault.path).catch((err) => reportFailure("移除书架", err));
     await load();
   };
   const openExisting = async () => {
     const folder = await platform.dialog.pickFolder().catch((err) => {
-      console.error("folder picker failed", err);
+      reportFailure("选择文件夹", err);
       return null;
     });
     if (folder) await addFolderAsVault(folder);

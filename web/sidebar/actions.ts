@@ -1,8 +1,11 @@
-// What the sidebar does on disk and to the open documents. Every file operation is logged when it
-// fails and followed by a tree refresh; nothing is shown to the writer.
-import { flushAllEditors } from "../app/editorRegistry";
-import { baseName, normalizePath, parentDir, titleOf } from "../app/paths";
+// What the sidebar does on disk and to the open documents. A file operation that fails is shown to
+// the writer with the host's answer, and followed by a tree refresh.
+import { useAppDialogs } from "../app/appDialogs";
+import { flushAllEditors, focusEditor, releaseEditorFile } from "../app/editorRegistry";
+import { failureMessage, reportFailure } from "../app/failures";
+import { baseName, isWithin, normalizePath, parentDir, titleOf } from "../app/paths";
 import { platform } from "../app/platform";
+import { holdWritesUnder } from "../app/selfWriteGuard";
 import { leaveVault, openIfReadable } from "../app/session";
 import { STORAGE_KEYS, writeStorage } from "../app/storageKeys";
 import { useHistoryStore } from "../app/stores/historyStore";
@@ -15,10 +18,6 @@ import { useRenameStore } from "./renameState";
 export const NEW_FOLDER_NAME = "新文件夹";
 export const NEW_FILE_NAME = "新文件.md";
 
-function logFailure(what: string, err: unknown): void {
-  console.error(`${what} failed`, err);
-}
-
 /** The open vault when it allows file operations (a loose file's folder does not). */
 function realVault() {
   const vault = useVaultStore.getState().current;
@@ -26,13 +25,23 @@ function realVault() {
 }
 
 async function refresh(): Promise<void> {
-  await useVaultStore.getState().refreshTree();
+  const vault = useVaultStore.getState().current;
+  const result = await useVaultStore.getState().refreshTree();
+  if (result === "vault not found" && vault) useAppDialogs.getState().showMissingVault(vault);
+  else if (result !== null) reportFailure("读取书架", result);
 }
 
-function within(path: string, folder: string): boolean {
-  const p = normalizePath(path);
-  const f = normalizePath(folder);
-  return p === f || p.startsWith(`${f}/`);
+/** The slots showing `path` or a document inside it, side panel first. */
+function slotsWithin(path: string): Slot[] {
+  const { panels } = usePanelStore.getState();
+  return ([1, 0] as const).filter((slot) => panels[slot] && !panels[slot]!.readonly && isWithin(panels[slot]!.path, path));
+}
+
+/** The keyboard goes back to the document being written, once the box that had it has gone. */
+export function returnToEditor(): void {
+  const { panels, focusedPanel } = usePanelStore.getState();
+  const record = panels[focusedPanel];
+  if (record && !record.readonly) focusEditor(focusedPanel);
 }
 
 /**
@@ -58,7 +67,7 @@ function relocate(oldPath: string, newPath: string): void {
   if (selected) vaults.setSelectedFolder(selected);
   const vault = vaults.current;
   const expanded = vault ? vaults.expandedFoldersByVault[vault.path] : undefined;
-  if (vault && expanded?.some((p) => within(p, oldPath))) {
+  if (vault && expanded?.some((p) => isWithin(p, oldPath))) {
     const map = {
       ...vaults.expandedFoldersByVault,
       [vault.path]: expanded.map((p) => relocatedPath(p, oldPath, newPath) ?? p),
@@ -74,12 +83,12 @@ function isExpanded(path: string): boolean {
 }
 
 /** Runs a create command and refreshes the tree; the new path, or null when the host refused. */
-async function createAndRefresh(command: string, create: () => Promise<string>): Promise<string | null> {
+async function createAndRefresh(action: string, create: () => Promise<string>): Promise<string | null> {
   let created: string | null = null;
   try {
     created = await create();
   } catch (err) {
-    logFailure(command, err);
+    reportFailure(action, err);
   }
   await refresh();
   return created;
@@ -89,7 +98,7 @@ async function createAndRefresh(command: string, create: () => Promise<string>):
 export async function createFolder(parent: string): Promise<void> {
   const vault = realVault();
   if (!vault) return;
-  const created = await createAndRefresh("create_dir", () => platform.fs.createDir(vault.path, parent, NEW_FOLDER_NAME));
+  const created = await createAndRefresh("新建文件夹", () => platform.fs.createDir(vault.path, parent, NEW_FOLDER_NAME));
   if (!created) return;
   if (normalizePath(parent) !== normalizePath(vault.path) && !isExpanded(parent)) {
     useVaultStore.getState().toggleFolderExpanded(parent);
@@ -97,21 +106,32 @@ export async function createFolder(parent: string): Promise<void> {
   useRenameStore.getState().start(created, "folder");
 }
 
-/** "新建文章" in the selected folder, then its rename box. */
+/** "新建文章" in the selected folder: opened in the main panel, with its rename box. */
 export async function createArticle(folder: string): Promise<void> {
   const vault = realVault();
   if (!vault) return;
-  const created = await createAndRefresh("create_file", () => platform.fs.createFile(vault.path, folder, NEW_FILE_NAME));
-  if (created) useRenameStore.getState().start(created, "document");
+  const created = await createAndRefresh("新建文章", () => platform.fs.createFile(vault.path, folder, NEW_FILE_NAME));
+  if (!created) return;
+  await openArticle(created);
+  useRenameStore.getState().start(created, "document");
 }
 
-/** Commits a rename box; an empty or unchanged text only closes it. */
-export async function commitRename(kind: RenameKind, path: string, oldName: string, text: string): Promise<void> {
+/**
+ * Commits a rename box; an empty or unchanged text only closes it. `thenWrite`: the box was left
+ * with Enter, so the keyboard goes back to the editor (left by a press elsewhere, it is already
+ * where the writer put it).
+ */
+export async function commitRename(kind: RenameKind, path: string, oldName: string, text: string, thenWrite = false): Promise<void> {
   useRenameStore.getState().stop();
+  await renameItem(kind, path, oldName, text);
+  if (thenWrite) returnToEditor();
+}
+
+async function renameItem(kind: RenameKind, path: string, oldName: string, text: string): Promise<void> {
   const name = committedName(kind, oldName, text);
   if (!name) return;
   if (kind === "vault") {
-    await useVaultStore.getState().renameCurrentVault(name).catch((err) => logFailure("rename_vault", err));
+    await useVaultStore.getState().renameCurrentVault(name).catch((err) => reportFailure("重命名书架", err));
     return;
   }
   const vault = realVault();
@@ -122,7 +142,7 @@ export async function commitRename(kind: RenameKind, path: string, oldName: stri
   try {
     renamed = await platform.fs.renameNode(vault.path, path, name);
   } catch (err) {
-    logFailure("rename_node", err);
+    reportFailure("重命名", err);
   }
   await refresh();
   if (renamed) relocate(path, renamed);
@@ -137,30 +157,45 @@ export async function moveItem(source: string | null, target: string): Promise<v
   try {
     moved = await platform.fs.moveNode(vault.path, source!, target);
   } catch (err) {
-    logFailure("move_node", err);
+    reportFailure("移动", err);
   }
   await refresh();
   if (moved) relocate(source!, moved);
 }
 
-/** Moves the item to the desktop trash (after the writer confirmed). */
+/**
+ * Moves the item to the desktop trash (after the writer confirmed). What was typed goes into the file
+ * first, so the trash holds it; panels showing it then close, so that no later save brings it back.
+ */
 export async function deleteItem(path: string): Promise<void> {
   const vault = realVault();
   if (!vault) return;
+  await flushAllEditors();
+  const release = holdWritesUnder(path);
   try {
     await platform.fs.deleteNode(vault.path, path);
-    const selected = useVaultStore.getState().selectedFolder;
-    if (selected && within(selected, path)) useVaultStore.getState().setSelectedFolder(null);
   } catch (err) {
-    logFailure("delete_node", err);
+    release();
+    reportFailure("删除", err);
+    // Typing while the delete was under way was held back; it goes to the file now.
+    await flushAllEditors();
+    await refresh();
+    return;
   }
+  for (const slot of slotsWithin(path)) {
+    releaseEditorFile(slot);
+    usePanelStore.getState().closePanel(slot);
+  }
+  release();
+  const selected = useVaultStore.getState().selectedFolder;
+  if (selected && isWithin(selected, path)) useVaultStore.getState().setSelectedFolder(null);
   await refresh();
 }
 
 export async function revealItem(path: string): Promise<void> {
   const vault = realVault();
   if (!vault) return;
-  await platform.fs.revealInExplorer(vault.path, path).catch((err) => logFailure("reveal_in_explorer", err));
+  await platform.fs.revealInExplorer(vault.path, path).catch((err) => reportFailure("在资源管理器中显示", err));
 }
 
 /** A click on an article: an automatic snapshot of the current document, then the article in the main panel. */
@@ -176,13 +211,17 @@ export function openArticleInNewPanel(path: string): void {
   usePanelStore.getState().openInNewPanel(path, titleOf(path), false);
 }
 
-/** Opens a vault from the welcome page or the switcher, with the file it last showed. */
-export async function enterVault(vault: Vault): Promise<void> {
-  await platform.vault.touchVault(vault.path).catch((err) => logFailure("touch_vault", err));
+/**
+ * Opens a vault from the welcome page or the switcher, with the file it last showed. A vault just
+ * added (`added`) that shows no file opens on its root, where its first article is created.
+ */
+export async function enterVault(vault: Vault, added = false): Promise<void> {
+  await platform.vault.touchVault(vault.path).catch((err) => reportFailure("记录书架打开时间", err));
   await flushAllEditors();
   usePanelStore.getState().closeFile();
   useVaultStore.getState().openVault(vault);
-  if (vault.lastFile) await openIfReadable(vault.path, vault.lastFile);
+  const opened = vault.lastFile ? await openIfReadable(vault.path, vault.lastFile) : false;
+  if (added && !opened && useVaultStore.getState().current === vault) useVaultStore.getState().setSelectedFolder(vault.path);
 }
 
 /** "打开已有文件夹": registers the chosen folder under its own name and opens it. */
@@ -191,24 +230,28 @@ export async function addFolderAsVault(folder: string): Promise<void> {
   try {
     vault = await platform.vault.addVault(baseName(folder), folder);
   } catch (err) {
-    logFailure("add_vault", err);
+    reportFailure("添加书架", err);
     return;
   }
-  await enterVault(vault);
+  await enterVault(vault, true);
 }
 
-/** The create dialog: a new folder under `parent`, registered as a vault and opened. Resolves whether it worked. */
-export async function createVault(parent: string, name: string): Promise<boolean> {
+/**
+ * The create dialog: a new folder under `parent`, registered as a vault and opened. Resolves to null
+ * when it worked, else to the message the dialog shows.
+ */
+export async function createVault(parent: string, name: string): Promise<string | null> {
   const trimmed = name.trim();
+  let vault: Vault;
   try {
     const folder = await platform.vault.createVaultFolder(parent, trimmed);
-    const vault = await platform.vault.addVault(trimmed, folder);
-    await enterVault(vault);
-    return true;
+    vault = await platform.vault.addVault(trimmed, folder);
   } catch (err) {
-    logFailure("create vault", err);
-    return false;
+    console.error("create vault failed", err);
+    return failureMessage("创建书架", err);
   }
+  await enterVault(vault, true);
+  return null;
 }
 
 /** "将所在文件夹加入书架": the loose file's folder becomes a vault, with the file still open. */
@@ -221,7 +264,7 @@ export async function adoptLooseFolder(): Promise<void> {
   try {
     vault = await platform.vault.addVault(baseName(folder), folder);
   } catch (err) {
-    logFailure("add_vault", err);
+    reportFailure("加入书架", err);
     return;
   }
   await flushAllEditors();

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/paths.h"
-#include "vault/disk_io.h"
+#include "vault/vault_dir.h"
 
 namespace velmar::bridge {
 
@@ -23,15 +23,15 @@ std::expected<std::string, std::string> write_export(const std::string& vault_ro
   }
   auto root = core::canonicalize(vault_root);
   if (!root) return std::unexpected(std::string("invalid vault"));
-  fs::path dir = *root / ".exports";
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return std::unexpected("create dir: " + core::os_error_text(ec.value()));
-  fs::path ignore = dir / ".gitignore";
-  if (!vault::something_exists(ignore)) (void)vault::write_new(ignore, "*\n");
-  fs::path target = dir / filename;
-  auto written = vault::write_all(target, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  auto vault = vault::VaultDir::open_canonical(*root);
+  if (!vault) return std::unexpected("create dir: " + core::os_error_text(vault.error()));
+  // Through the open vault: an .exports, or a file in it, that is a link out of the vault is refused.
+  const fs::path exports = ".exports";
+  if (auto made = vault->make_folders(exports); !made) return std::unexpected("create dir: " + core::os_error_text(made.error()));
+  if (!vault->exists(exports / ".gitignore")) (void)vault->create(exports / ".gitignore", "*\n");
+  auto written = vault->replace(exports / filename, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
   if (!written) return std::unexpected("write: " + core::os_error_text(written.error()));
+  fs::path target = vault->root() / exports / filename;
   return forward_slashes(core::display_path(target));
 }
 

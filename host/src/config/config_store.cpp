@@ -35,7 +35,8 @@ void migrate_legacy_dir(const fs::path& old_dir, const fs::path& new_dir) {
     if (entry.is_symlink(entry_ec) || entry.is_directory(entry_ec)) continue;
     auto target = new_dir / entry.path().filename();
     if (fs::exists(fs::symlink_status(target, entry_ec))) continue;
-    fs::copy_file(entry.path(), target, fs::copy_options::none, entry_ec);
+    // Whole or not at all: the migration never runs again to mend a half-copied file.
+    (void)core::copy_file_over(entry.path(), target);
   }
 }
 
@@ -46,6 +47,8 @@ Result<fs::path> app_data_dir() {
   static std::once_flag migrated;
   std::call_once(migrated, [&] {
     if (auto docs = platform::documents_folder()) migrate_legacy_dir(*docs / kProductDir, dir);
+    // Saves cut short by a killed process leave their temporary files here.
+    core::remove_stale_temp_files(dir);
   });
   return dir;
 }

@@ -5,6 +5,8 @@
 namespace velmar::core {
 
 std::expected<fs::path, std::error_code> canonicalize(const fs::path& p) {
+  // The system would cut the path at a NUL and resolve a different, shorter one.
+  if (p.native().find('\0') != std::string::npos) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
   std::error_code ec;
   auto c = fs::canonical(p, ec);
   if (ec) return std::unexpected(ec);

@@ -10,7 +10,7 @@ namespace velmar::core {
 
 namespace fs = std::filesystem;
 
-// Resolves links, "." and ".."; the path must exist.
+// Resolves links, "." and ".."; the path must exist and hold no NUL.
 std::expected<fs::path, std::error_code> canonicalize(const fs::path& p);
 
 // The text the host answers for a path: valid UTF-8, undecodable bytes replaced by U+FFFD.

@@ -1,12 +1,17 @@
 #include "history/snapshot_store.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "core/clock.h"
 #include "core/decode.h"
 #include "core/paths.h"
 #include "platform/desktop.h"
-#include "vault/disk_io.h"
+#include "vault/vault_dir.h"
 
 namespace velmar::history {
 
@@ -50,25 +55,6 @@ bool usable_id(std::string_view id) {
   return !id.empty() && id != "." && id != ".." && id.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
-std::optional<fs::path> snapshot_file(const fs::path& folder, std::string_view id) {
-  if (!usable_id(id)) return std::nullopt;
-  return folder / (std::string(id) + ".md");
-}
-
-// True when `p`, or the nearest part of it that exists, resolves inside the vault root: a
-// .history that is a link to elsewhere is never written through.
-bool confined(std::string_view vault_root, const fs::path& p) {
-  auto root = core::canonicalize(fs::path(vault_root));
-  if (!root) return false;
-  fs::path existing = p;
-  while (!vault::something_exists(existing)) {
-    if (!existing.has_relative_path()) return false;
-    existing = existing.parent_path();
-  }
-  auto resolved = core::canonicalize(existing);
-  return resolved && core::is_within(*resolved, *root);
-}
-
 // Separators and drive colons of a vault-relative path become "__".
 std::string key_of_relative(std::string_view relative) {
   std::string key;
@@ -80,52 +66,55 @@ std::string key_of_relative(std::string_view relative) {
   return key;
 }
 
-// The document folder of a key, when the key names a folder of its own inside the vault's .history.
-std::optional<fs::path> folder_of_key(std::string_view vault_root, const std::string& key) {
-  if (has_nul(vault_root) || has_nul(key) || key.empty() || key == "." || key == "..") return std::nullopt;
-  fs::path folder = fs::path(vault_root) / ".history" / key;
-  if (!confined(vault_root, folder)) return std::nullopt;
-  return folder;
+// A key names a folder of its own inside the vault's .history.
+bool usable_key(std::string_view key) { return !key.empty() && key != "." && key != ".." && !has_nul(key); }
+
+// A document's history folder. Everything in it is reached through the open vault, so that a link
+// planted in .history never leads a read or a write out of the vault.
+struct DocFolder {
+  vault::VaultDir vault;
+  fs::path relative;  // .history/<key>
+  fs::path shown;     // the same below the vault root as the page gave it, for answers
+  fs::path file(std::string_view name) const { return relative / std::string(name); }
+};
+
+std::optional<DocFolder> locate(std::string_view vault_root, std::string_view file_path) {
+  std::string key = document_key(vault_root, file_path);
+  if (!usable_key(key)) return std::nullopt;
+  auto vault = vault::VaultDir::open(vault_root);
+  if (!vault) return std::nullopt;
+  return DocFolder{std::move(*vault), fs::path(".history") / key, fs::path(vault_root) / ".history" / key};
 }
 
-std::optional<fs::path> locate(std::string_view vault_root, std::string_view file_path) {
-  return folder_of_key(vault_root, document_key(vault_root, file_path));
-}
+std::string snapshot_name(std::string_view id) { return std::string(id) + ".md"; }
 
 struct Index {
   HistoryMeta meta;
-  bool malformed = false;  // a meta.json exists but did not parse
+  std::optional<std::string> malformed;  // the text of a meta.json that did not parse
 };
 
-Index read_index(const fs::path& folder) {
-  auto text = vault::read_all(folder / "meta.json");
+Index read_index(const DocFolder& d) {
+  auto text = d.vault.read(d.file("meta.json"));
   if (!text) return {};
   auto meta = parse_meta(*text);
-  if (!meta) return {{}, true};
-  return {std::move(*meta), false};
+  if (!meta) return {{}, std::move(*text)};
+  return {std::move(*meta), std::nullopt};
 }
 
-Result<void> save_index(const fs::path& folder, const HistoryMeta& meta, const Index& previous) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return std::unexpected(kCreateFailed);
-  fs::path ignore = folder / ".gitignore";
-  if (!vault::something_exists(ignore)) (void)vault::write_new(ignore, "*\n");
-  fs::path meta_file = folder / "meta.json";
+Result<void> save_index(const DocFolder& d, const HistoryMeta& meta, const Index& previous) {
+  if (!d.vault.make_folders(d.relative)) return std::unexpected(kCreateFailed);
+  if (!d.vault.exists(d.file(".gitignore"))) (void)d.vault.create(d.file(".gitignore"), "*\n");
   if (previous.malformed) {
     // The index that could not be read is kept next to the new one, never silently replaced.
-    fs::path aside = folder / ("meta.json.broken-" + std::to_string(core::now_nanos()));
-    if (!fs::copy_file(meta_file, aside, fs::copy_options::none, ec) || ec) return std::unexpected(kMetaWriteFailed);
+    std::string aside = "meta.json.broken-" + std::to_string(core::now_nanos());
+    if (!d.vault.create(d.file(aside), *previous.malformed)) return std::unexpected(kMetaWriteFailed);
   }
-  if (!vault::write_all(meta_file, serialize_meta(meta))) return std::unexpected(kMetaWriteFailed);
+  if (!d.vault.replace(d.file("meta.json"), serialize_meta(meta))) return std::unexpected(kMetaWriteFailed);
   return {};
 }
 
-void remove_snapshot_file(const fs::path& folder, std::string_view id) {
-  if (auto file = snapshot_file(folder, id)) {
-    std::error_code ec;
-    fs::remove(*file, ec);
-  }
+void remove_snapshot_file(const DocFolder& d, std::string_view id) {
+  if (usable_id(id)) (void)d.vault.remove(d.file(snapshot_name(id)));
 }
 
 bool contains_id(const std::vector<HistoryEntry>& list, std::string_view id) {
@@ -134,25 +123,24 @@ bool contains_id(const std::vector<HistoryEntry>& list, std::string_view id) {
 
 // "snap_<seconds>", or "snap_<seconds>_2", "_3", ... when that second already has a snapshot of
 // the kind, so that a quick second snapshot never replaces the first one's file.
-std::string fresh_id(std::string_view kind, std::uint64_t seconds, const fs::path& folder, const HistoryMeta& meta) {
+std::string fresh_id(std::string_view kind, std::uint64_t seconds, const DocFolder& d, const HistoryMeta& meta) {
   std::string base = std::string(kind) + "_" + std::to_string(seconds);
   std::string id = base;
-  for (int n = 2; vault::something_exists(folder / (id + ".md")) || contains_id(meta.entries, id) ||
-                  contains_id(meta.trash, id);
+  for (int n = 2; d.vault.exists(d.file(snapshot_name(id))) || contains_id(meta.entries, id) || contains_id(meta.trash, id);
        ++n) {
     id = base + "_" + std::to_string(n);
   }
   return id;
 }
 
-void apply_retention(HistoryMeta& meta, const fs::path& folder, bool is_auto, std::size_t limit) {
+void apply_retention(HistoryMeta& meta, const DocFolder& d, bool is_auto, std::size_t limit) {
   std::vector<std::string> ids;
   for (const auto& e : meta.entries) {
     if (e.isAuto == is_auto) ids.push_back(e.id);
   }
   for (std::size_t i = limit; i < ids.size(); ++i) {
     std::erase_if(meta.entries, [&](const HistoryEntry& e) { return e.id == ids[i]; });
-    remove_snapshot_file(folder, ids[i]);
+    remove_snapshot_file(d, ids[i]);
   }
 }
 
@@ -233,97 +221,97 @@ std::optional<HistoryMeta> parse_meta(std::string_view text) {
 std::string serialize_meta(const HistoryMeta& meta) { return core::dump_pretty(to_json(meta)); }
 
 HistoryMeta list_history(std::string_view vault_root, std::string_view file_path) {
-  auto folder = locate(vault_root, file_path);
-  if (!folder) return {};
-  return read_index(*folder).meta;
+  auto d = locate(vault_root, file_path);
+  if (!d) return {};
+  return read_index(*d).meta;
 }
 
 Result<HistoryEntry> take_snapshot(std::string_view vault_root, std::string_view file_path, std::string_view content,
                                    std::optional<std::string> label, std::uint32_t word_count, SnapshotKind kind) {
   bool is_auto = kind == SnapshotKind::Auto;
   std::uint64_t seconds = core::now_seconds();
-  auto folder = locate(vault_root, file_path);
-  if (!folder) return std::unexpected(kCreateFailed);
-  std::error_code ec;
-  fs::create_directories(*folder, ec);
-  if (ec) return std::unexpected(kCreateFailed);
-  Index index = read_index(*folder);
-  HistoryEntry entry{fresh_id(is_auto ? "auto" : "snap", seconds, *folder, index.meta),
+  auto d = locate(vault_root, file_path);
+  if (!d || !d->vault.make_folders(d->relative)) return std::unexpected(kCreateFailed);
+  Index index = read_index(*d);
+  HistoryEntry entry{fresh_id(is_auto ? "auto" : "snap", seconds, *d, index.meta),
                      is_auto ? std::nullopt : std::move(label), word_count, seconds, is_auto};
-  if (!vault::write_new(*snapshot_file(*folder, entry.id), content)) return std::unexpected(std::string("snapshot write failed"));
+  if (!d->vault.create(d->file(snapshot_name(entry.id)), content)) {
+    return std::unexpected(std::string("snapshot write failed"));
+  }
   HistoryMeta meta = index.meta;
   meta.entries.insert(meta.entries.begin(), entry);
-  apply_retention(meta, *folder, is_auto, is_auto ? kAutoLimit : kManualLimit);
-  if (auto saved = save_index(*folder, meta, index); !saved) return std::unexpected(saved.error());
+  apply_retention(meta, *d, is_auto, is_auto ? kAutoLimit : kManualLimit);
+  if (auto saved = save_index(*d, meta, index); !saved) return std::unexpected(saved.error());
   return entry;
 }
 
 Result<std::string> get_snapshot_path(std::string_view vault_root, std::string_view file_path, std::string_view id) {
-  auto folder = locate(vault_root, file_path);
-  if (!folder) return std::unexpected(kNotFound);
-  auto file = snapshot_file(*folder, id);
-  std::error_code ec;
-  if (!file || !fs::exists(fs::status(*file, ec)) || ec) return std::unexpected(kNotFound);
-  return core::display_path(*file);
+  auto d = locate(vault_root, file_path);
+  if (!d || !usable_id(id) || !d->vault.exists(d->file(snapshot_name(id)))) return std::unexpected(kNotFound);
+  return core::display_path(d->shown / snapshot_name(id));
 }
 
 Result<void> delete_snapshot(std::string_view vault_root, std::string_view file_path, std::string_view id) {
-  auto folder = locate(vault_root, file_path);
-  if (!folder) return std::unexpected(kNotFound);
-  Index index = read_index(*folder);
+  auto d = locate(vault_root, file_path);
+  if (!d) return std::unexpected(kNotFound);
+  Index index = read_index(*d);
   HistoryMeta meta = index.meta;
   if (!move_entry(meta.entries, meta.trash, id)) return std::unexpected(kNotFound);
-  return save_index(*folder, meta, index);
+  return save_index(*d, meta, index);
 }
 
 Result<void> restore_from_trash(std::string_view vault_root, std::string_view file_path, std::string_view id) {
   const std::string not_in_trash = "snapshot not found in trash";
-  auto folder = locate(vault_root, file_path);
-  if (!folder) return std::unexpected(not_in_trash);
-  Index index = read_index(*folder);
+  auto d = locate(vault_root, file_path);
+  if (!d) return std::unexpected(not_in_trash);
+  Index index = read_index(*d);
   HistoryMeta meta = index.meta;
   if (!move_entry(meta.trash, meta.entries, id)) return std::unexpected(not_in_trash);
-  return save_index(*folder, meta, index);
+  return save_index(*d, meta, index);
 }
 
 Result<void> purge_from_trash(std::string_view vault_root, std::string_view file_path, std::string_view id) {
-  auto folder = locate(vault_root, file_path);
-  if (!folder) return std::unexpected(kCreateFailed);
-  Index index = read_index(*folder);
+  auto d = locate(vault_root, file_path);
+  if (!d) return std::unexpected(kNotFound);
+  Index index = read_index(*d);
+  // Only a trashed snapshot is purged: the file of a live one (or of one listed in an index that
+  // could not be read) is the writer's text.
+  if (!contains_id(index.meta.trash, id)) return std::unexpected(kNotFound);
   HistoryMeta meta = index.meta;
   std::erase_if(meta.trash, [&](const HistoryEntry& e) { return e.id == id; });
-  if (auto saved = save_index(*folder, meta, index); !saved) return saved;
-  remove_snapshot_file(*folder, id);
+  if (auto saved = save_index(*d, meta, index); !saved) return saved;
+  remove_snapshot_file(*d, id);
   return {};
 }
 
 Result<void> open_history_dir(std::string_view vault_root) {
   const std::string create_failed = "create failed";
-  if (has_nul(vault_root)) return std::unexpected(create_failed);
-  fs::path folder = fs::path(vault_root) / ".history";
-  if (!confined(vault_root, folder)) return std::unexpected(create_failed);
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return std::unexpected(create_failed);
-  if (!platform::show_in_file_manager(folder)) return std::unexpected(std::string("open failed"));
+  auto vault = vault::VaultDir::open(vault_root);
+  if (!vault || !vault->make_folders(".history")) return std::unexpected(create_failed);
+  if (!platform::show_in_file_manager(fs::path(vault_root) / ".history")) return std::unexpected(std::string("open failed"));
   return {};
 }
 
 Result<void> open_snapshot_dir(std::string_view vault_root, std::string_view file_path) {
-  auto folder = locate(vault_root, file_path);
-  std::error_code ec;
-  if (!folder || !fs::exists(fs::status(*folder, ec)) || ec) {
-    return std::unexpected(std::string("snapshot directory not found"));
-  }
-  if (!platform::show_in_file_manager(*folder)) return std::unexpected(std::string("open failed"));
+  auto d = locate(vault_root, file_path);
+  if (!d || !d->vault.folder(d->relative)) return std::unexpected(std::string("snapshot directory not found"));
+  if (!platform::show_in_file_manager(d->shown)) return std::unexpected(std::string("open failed"));
   return {};
 }
 
 void carry_history(const fs::path& vault_root, std::string_view old_relative, std::string_view new_relative) {
-  auto from = folder_of_key(vault_root.native(), key_of_relative(old_relative));
-  auto to = folder_of_key(vault_root.native(), key_of_relative(new_relative));
-  if (!from || !to || !vault::something_exists(*from)) return;
-  (void)vault::rename_no_replace(*from, *to);
+  std::string from = key_of_relative(old_relative);
+  std::string to = key_of_relative(new_relative);
+  if (!usable_key(from) || !usable_key(to)) return;
+  auto vault = vault::VaultDir::open_canonical(vault_root);
+  if (!vault) return;
+  auto history = vault->folder(".history");
+  if (!history) return;
+  int fd = history->get();
+  if (renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0 || (errno != EINVAL && errno != ENOSYS)) return;
+  // File systems without the no-replace rename: look first.
+  struct stat st;
+  if (fstatat(fd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) (void)renameat(fd, from.c_str(), fd, to.c_str());
 }
 
 }  // namespace velmar::history

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/files.h"
 #include "core/paths.h"
 
 extern char** environ;
@@ -143,6 +145,18 @@ std::expected<void, std::string> print_html_to_pdf(std::string_view html, const 
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // The browser keeps folders of its own (org.chromium.Chromium.*) in the temporary folder and
+  // leaves them there when it is ended; pointed into the profile, they go with it on every outcome.
+  fs::path engine_tmp = profile / "tmp";
+  if (mkdir(engine_tmp.c_str(), 0700) != 0) return std::unexpected("PrintToPdf call: " + os_error());
+  std::string tmpdir_entry = "TMPDIR=" + engine_tmp.string();
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e) {
+    if (!std::string_view(*e).starts_with("TMPDIR=")) envp.push_back(*e);
+  }
+  envp.push_back(tmpdir_entry.data());
+  envp.push_back(nullptr);
+
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
@@ -151,7 +165,7 @@ std::expected<void, std::string> print_html_to_pdf(std::string_view html, const 
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);  // its own group: every helper can be ended
   posix_spawnattr_setpgroup(&attr, 0);
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, engine_path.c_str(), &actions, &attr, argv.data(), environ);
+  int spawned = posix_spawn(&pid, engine_path.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (spawned != 0) return std::unexpected("PrintToPdf call: " + core::os_error_text(spawned));
@@ -171,8 +185,9 @@ std::expected<void, std::string> print_html_to_pdf(std::string_view html, const 
   }
   std::error_code ec;
   if (fs::file_size(pdf, ec) == 0 || ec) return std::unexpected(std::string("PrintToPdf returned false"));
-  fs::copy_file(pdf, output_path, fs::copy_options::overwrite_existing, ec);
-  if (ec) return std::unexpected("PrintToPdf error: " + core::os_error_text(ec.value()));
+  // Replaced whole: an earlier PDF at the user's path survives a failed copy.
+  auto copied = core::copy_file_over(pdf, output_path);
+  if (!copied) return std::unexpected("PrintToPdf error: " + core::os_error_text(copied.error()));
   return {};
 }
 

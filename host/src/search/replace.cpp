@@ -1,10 +1,12 @@
 #include "search/replace.h"
 
 #include <limits>
+#include <optional>
 
 #include "core/paths.h"
 #include "search/text_scan.h"
 #include "search/walk.h"
+#include "vault/vault_dir.h"
 
 namespace velmar::search {
 
@@ -122,6 +124,7 @@ std::expected<std::uint32_t, std::string> replace_in_vault(const std::string& va
   const ReplacementTemplate tmpl(replacement, *pattern->re);
   std::uint32_t count = 0;
   std::string text, result;
+  std::optional<vault::VaultDir> vault;  // opened for the first rewrite
   for (const auto& file : collect_markdown_files(*root)) {
     if (!read_whole_file(file, text)) continue;
     // Cheapest test first: most files have no match and are never checked further.
@@ -132,12 +135,13 @@ std::expected<std::uint32_t, std::string> replace_in_vault(const std::string& va
     // through it, but nothing outside the vault is ever rewritten.
     auto target = core::canonicalize(file);
     if (!target || !core::is_within(*target, *root)) continue;
-    if (!write_whole_file(file, result)) {
-      // The file was truncated before the write failed: put the original text back if we can,
-      // so that a full disk never costs the writer their document.
-      write_whole_file(file, text);
-      return std::unexpected(std::string("write failed"));
+    if (!vault) {
+      auto opened = vault::VaultDir::open_canonical(*root);
+      if (!opened) return std::unexpected(std::string("write failed"));
+      vault.emplace(std::move(*opened));
     }
+    // Replaced whole or not at all: a full disk never costs the writer a document.
+    if (!vault->replace(target->lexically_relative(*root), result)) return std::unexpected(std::string("write failed"));
     ++count;
   }
   return count;

@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
+#include <set>
+#include <utility>
 
+#include "core/beneath.h"
 #include "core/paths.h"
 
 namespace velmar::search {
@@ -15,49 +19,79 @@ namespace {
 
 constexpr int kMaxDepth = 50;
 
-struct DirId {
-  dev_t dev;
-  ino_t ino;
-};
+// One walk over a vault. Every folder is read at most once (by device and inode), however many
+// links lead to it, and a link is followed only while it stays in the vault: a link to "/" or to a
+// folder elsewhere is skipped, as are links into a dot-folder such as .history.
+class Walk {
+ public:
+  Walk(const fs::path& root, const std::function<void(const std::string&)>& on_file) : root_(root), on_file_(on_file) {}
 
-void walk(const std::string& dir, int depth, std::vector<DirId>& ancestors, const std::function<void(const std::string&)>& on_file) {
-  if (depth > kMaxDepth) return;
-  DIR* handle = opendir(dir.c_str());
-  if (!handle) return;
-  struct stat self;
-  if (fstat(dirfd(handle), &self) != 0) {
-    closedir(handle);
-    return;
+  void run() {
+    int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    root_fd_ = core::Fd(fd);
+    int again = dup(fd);
+    if (again >= 0) folder(core::Fd(again), root_.native(), 0);
   }
-  for (const auto& a : ancestors) {
-    if (a.dev == self.st_dev && a.ino == self.st_ino) {  // a link back up the tree
-      closedir(handle);
-      return;
+
+ private:
+  void folder(core::Fd dir, const std::string& path, int depth) {
+    if (depth > kMaxDepth) return;
+    struct stat self;
+    if (fstat(dir.get(), &self) != 0 || !seen_.insert({self.st_dev, self.st_ino}).second) return;
+    std::unique_ptr<DIR, int (*)(DIR*)> handle(fdopendir(dir.get()), closedir);
+    if (!handle) return;
+    const int fd = dir.get();
+    (void)dir.release();  // the listing owns it now
+    std::string child = path;
+    if (child.back() != '/') child += '/';
+    const std::size_t base = child.size();
+    while (dirent* entry = readdir(handle.get())) {
+      const char* name = entry->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      child.resize(base);
+      child += name;
+      unsigned char type = entry->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat st;
+        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        type = IFTODT(st.st_mode);
+      }
+      if (type == DT_DIR) {
+        if (name[0] == '.') continue;
+        int sub = openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0) folder(core::Fd(sub), child, depth + 1);
+      } else if (type == DT_LNK) {
+        linked(child, name, depth);
+      } else if (is_markdown_name(name)) {
+        on_file_(child);
+      }
     }
   }
-  ancestors.push_back({self.st_dev, self.st_ino});
-  std::string child = dir;
-  if (child.back() != '/') child += '/';
-  const std::size_t base = child.size();
-  while (dirent* entry = readdir(handle)) {
-    const char* name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    child.resize(base);
-    child += name;
-    bool is_dir = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-      struct stat st;
-      is_dir = stat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+
+  void linked(const std::string& path, const char* name, int depth) {
+    auto target = core::canonicalize(path);
+    if (!target || !core::is_within(*target, root_)) return;
+    fs::path relative = target->lexically_relative(root_);
+    for (const auto& part : relative) {
+      if (part.native().starts_with('.') && part != ".") return;
     }
-    if (is_dir) {
-      if (name[0] != '.') walk(child, depth + 1, ancestors, on_file);
+    struct stat st;
+    if (stat(target->c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+      if (name[0] == '.') return;
+      auto sub = core::open_beneath(root_fd_.get(), relative, O_RDONLY | O_DIRECTORY);
+      if (sub) folder(std::move(*sub), path, depth + 1);
     } else if (is_markdown_name(name)) {
-      on_file(child);
+      on_file_(path);
     }
   }
-  ancestors.pop_back();
-  closedir(handle);
-}
+
+  const fs::path& root_;
+  const std::function<void(const std::string&)>& on_file_;
+  core::Fd root_fd_;
+  std::set<std::pair<dev_t, ino_t>> seen_;
+};
 
 }  // namespace
 
@@ -76,8 +110,7 @@ std::expected<fs::path, std::string> resolve_vault_root(const std::string& vault
 }
 
 void for_each_markdown_file(const fs::path& root, const std::function<void(const std::string&)>& on_file) {
-  std::vector<DirId> ancestors;
-  walk(root.native(), 0, ancestors, on_file);
+  Walk(root, on_file).run();
 }
 
 std::vector<fs::path> collect_markdown_files(const fs::path& root) {
@@ -117,22 +150,6 @@ bool read_whole_file_at(int dir_fd, const char* path, std::string& out) {
   close(fd);
   out.resize(filled);
   return true;
-}
-
-bool write_whole_file(const fs::path& file, std::string_view content) {
-  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      close(fd);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return close(fd) == 0;
 }
 
 }  // namespace velmar::search

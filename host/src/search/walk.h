@@ -18,8 +18,9 @@ bool is_markdown_name(std::string_view path);
 std::expected<fs::path, std::string> resolve_vault_root(const std::string& vault_root);
 
 // Depth-first walk in listing order: folders whose names begin with a dot are skipped, folders
-// deeper than 50 levels are not read, links are followed (a link back to an ancestor is not),
-// unreadable folders and entries are skipped. Gives every file whose name is a Markdown name.
+// deeper than 50 levels are not read, unreadable folders and entries are skipped. Links are followed
+// while they stay in the vault and do not lead into a dot-folder; each folder is read once, however
+// many links lead to it. Gives every file whose name is a Markdown name.
 std::vector<fs::path> collect_markdown_files(const fs::path& root);
 
 // The same walk, handing each file's path to `on_file` as soon as it is found.
@@ -29,8 +30,5 @@ void for_each_markdown_file(const fs::path& root, const std::function<void(const
 bool read_whole_file(const fs::path& file, std::string& out);
 // The same for a path relative to an open folder (openat): shorter paths cost the kernel less.
 bool read_whole_file_at(int dir_fd, const char* path, std::string& out);
-
-// Writes `content` over the file in place (created or truncated, no temporary file).
-bool write_whole_file(const fs::path& file, std::string_view content);
 
 }  // namespace velmar::search

@@ -11,10 +11,8 @@ namespace fs = std::filesystem;
 
 // Reads a whole file.
 std::expected<std::string, int> read_all(const fs::path& p);
-// Creates or truncates the file and writes all of `data` (in place, no temporary file).
-std::expected<void, int> write_all(const fs::path& p, std::string_view data);
-// Creates a new file with `data`; fails with EEXIST rather than replace anything.
-std::expected<void, int> write_new(const fs::path& p, std::string_view data);
+// Reads what is left of an open file.
+std::expected<std::string, int> read_rest(int fd);
 // Renames without ever replacing an existing target, even one that appears after a check.
 std::expected<void, int> rename_no_replace(const fs::path& from, const fs::path& to);
 // True when something, even a dangling link, is at `p`.

@@ -1,10 +1,14 @@
 #include "vault/file_ops.h"
 
+#include <sys/stat.h>
+
+#include "core/files.h"
 #include "core/paths.h"
 #include "history/snapshot_store.h"
 #include "platform/desktop.h"
 #include "vault/disk_io.h"
 #include "vault/name_check.h"
+#include "vault/vault_dir.h"
 
 namespace velmar::vault {
 
@@ -12,9 +16,12 @@ namespace {
 
 std::unexpected<std::string> fail(const char* text) { return std::unexpected(std::string(text)); }
 
+// A canonical path inside the vault, relative to its root.
+fs::path relative_to(const fs::path& p, const fs::path& root) { return p.lexically_relative(root); }
+
 // The vault-relative form with "/" separators, as the history keys use it.
 std::string relative_text(const fs::path& p, const fs::path& root) {
-  return p.lexically_relative(root).generic_string();
+  return relative_to(p, root).generic_string();
 }
 
 // The stem for numbered alternatives: the name without every trailing ".md".
@@ -35,50 +42,55 @@ Result<fs::path> free_candidate(const fs::path& root, const fs::path& folder, st
 }  // namespace
 
 Result<std::string> read_file(std::string_view root, std::string_view path) {
-  auto target = check_vault_path(root, path);
+  auto vault = VaultDir::open(root);
+  if (!vault) return std::unexpected(vault.error());
+  auto target = vault->relative_of(path);
   if (!target) return std::unexpected(target.error());
-  std::error_code ec;
-  if (!fs::is_regular_file(*target, ec)) return fail("read failed");
-  auto text = read_all(*target);
+  auto text = vault->read(*target);
   if (!text || !core::is_valid_utf8(*text)) return fail("read failed");
   return std::move(*text);
 }
 
 Result<void> write_file(std::string_view root, std::string_view path, std::string_view content) {
-  auto target = check_vault_path(root, path);
+  auto vault = VaultDir::open(root);
+  if (!vault) return std::unexpected(vault.error());
+  auto target = vault->relative_of(path);
   if (!target) return std::unexpected(target.error());
-  if (something_exists(*target)) {
-    auto existing = read_all(*target);
+  if (vault->exists(*target)) {
+    auto existing = vault->read(*target);
     if (existing && !core::is_valid_utf8(*existing)) return fail("write failed");
   }
-  if (!write_all(*target, content)) return fail("write failed");
+  if (!vault->replace(*target, content)) return fail("write failed");
   return {};
 }
 
 Result<std::string> create_file(std::string_view root_text, std::string_view dir, std::string_view name) {
   std::string stem(without_md(name));
   if (auto problem = check_new_name(stem)) return std::unexpected(*problem);
-  auto root = canonical_root(root_text);
-  if (!root) return std::unexpected(root.error());
-  auto folder = check_in_root(*root, dir);
+  auto vault = VaultDir::open(root_text);
+  if (!vault) return std::unexpected(vault.error());
+  const fs::path& root = vault->root();
+  auto folder = check_in_root(root, dir);
   if (!folder) return std::unexpected(folder.error());
-  auto target = free_candidate(*root, *folder, name, [&](int n) { return stem + "_" + std::to_string(n) + ".md"; });
+  auto target = free_candidate(root, *folder, name, [&](int n) { return stem + "_" + std::to_string(n) + ".md"; });
   if (!target) return std::unexpected(target.error());
-  if (!write_new(*target, "")) return fail("create failed");
+  if (!vault->create(relative_to(*target, root), "")) return fail("create failed");
   return core::display_path(*target);
 }
 
 Result<std::string> create_dir(std::string_view root_text, std::string_view parent, std::string_view name) {
   if (auto problem = check_new_name(name)) return std::unexpected(*problem);
-  auto root = canonical_root(root_text);
-  if (!root) return std::unexpected(root.error());
-  auto folder = check_in_root(*root, parent);
+  auto vault = VaultDir::open(root_text);
+  if (!vault) return std::unexpected(vault.error());
+  const fs::path& root = vault->root();
+  auto folder = check_in_root(root, parent);
   if (!folder) return std::unexpected(folder.error());
   std::string base(name);
-  auto target = free_candidate(*root, *folder, name, [&](int n) { return base + "_" + std::to_string(n); });
+  auto target = free_candidate(root, *folder, name, [&](int n) { return base + "_" + std::to_string(n); });
   if (!target) return std::unexpected(target.error());
-  std::error_code ec;
-  if (!fs::create_directory(*target, ec) || ec) return fail("create failed");
+  fs::path relative = relative_to(*target, root);
+  auto holder = vault->folder(relative.parent_path());
+  if (!holder || mkdirat(holder->get(), relative.filename().c_str(), 0777) != 0) return fail("create failed");
   return core::display_path(*target);
 }
 
@@ -140,15 +152,13 @@ Result<void> show_in_folder(std::string_view path) {
 Result<void> copy_file(std::string_view src, std::string_view dest) {
   auto source = canonical_of(src);
   if (!source) return fail("invalid src");
-  if (has_nul(dest)) return fail("copy failed");
-  std::error_code ec;
-  if (!fs::copy_file(*source, fs::path(dest), fs::copy_options::overwrite_existing, ec) || ec) return fail("copy failed");
+  if (has_nul(dest) || !core::copy_file_over(*source, fs::path(dest))) return fail("copy failed");
   return {};
 }
 
 Result<void> write_binary_file(std::string_view path, const std::vector<std::uint8_t>& data) {
   if (has_nul(path)) return std::unexpected(core::os_error_text(EINVAL));
-  auto written = write_all(fs::path(path), {reinterpret_cast<const char*>(data.data()), data.size()});
+  auto written = core::replace_file(fs::path(path), {reinterpret_cast<const char*>(data.data()), data.size()});
   if (!written) return std::unexpected(core::os_error_text(written.error()));
   return {};
 }

@@ -2,10 +2,12 @@
 
 #include <glib.h>
 
+#include <cerrno>
+
 #include "core/paths.h"
 #include "core/random.h"
-#include "vault/disk_io.h"
 #include "vault/name_check.h"
+#include "vault/vault_dir.h"
 
 namespace velmar::vault {
 
@@ -14,6 +16,10 @@ namespace {
 bool keeps(gunichar c) {
   if (c == '_' || g_unichar_isalpha(c)) return true;
   switch (g_unichar_type(c)) {
+    // Combining marks are part of the letters they sit on (the vowel signs of हिन्दी, say).
+    case G_UNICODE_SPACING_MARK:
+    case G_UNICODE_NON_SPACING_MARK:
+    case G_UNICODE_ENCLOSING_MARK:
     case G_UNICODE_DECIMAL_NUMBER:
     case G_UNICODE_LETTER_NUMBER:
     case G_UNICODE_OTHER_NUMBER:
@@ -39,8 +45,8 @@ std::string clean_name_part(std::string_view text) {
 
 Result<std::string> save_image_to_vault(std::string_view root_text, std::string_view filename,
                                         const std::vector<std::uint8_t>& data) {
-  auto root = canonical_root(root_text);
-  if (!root) return std::unexpected(root.error());
+  auto vault = VaultDir::open(root_text);
+  if (!vault) return std::unexpected(vault.error());
   // The last component, whichever separator the page's platform uses.
   if (auto slash = filename.find_last_of("/\\"); slash != std::string_view::npos) filename.remove_prefix(slash + 1);
   if (filename == "." || filename == "..") filename = {};
@@ -55,20 +61,21 @@ Result<std::string> save_image_to_vault(std::string_view root_text, std::string_
   // The extension is cleaned as well, so that it can never carry a separator or a NUL.
   std::string clean_extension = extension.empty() ? "png" : lower_case(clean_name_part(extension));
 
-  fs::path images = *root / ".images";
-  std::error_code ec;
-  fs::create_directories(images, ec);
-  auto resolved = canonical_of(images.native());
-  // A .images that is a link to elsewhere is not written through.
-  if (ec || !resolved || !core::is_within(*resolved, *root)) return std::unexpected(std::string("create images dir failed"));
+  const fs::path images = ".images";
+  // A .images that is a link out of the vault is not written through.
+  if (!vault->make_folders(images)) return std::unexpected(std::string("create images dir failed"));
 
   static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string random = lower_case(core::secure_random_string(8, alphabet));
-  std::string name = clean_stem + "-" + random + "." + clean_extension;
-  if (!write_all(*resolved / name, {reinterpret_cast<const char*>(data.data()), data.size()})) {
-    return std::unexpected(std::string("write failed"));
+  const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+  // The random part makes a taken name unlikely; one is never replaced, another name is drawn.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string random = lower_case(core::secure_random_string(8, alphabet));
+    std::string name = clean_stem + "-" + random + "." + clean_extension;
+    auto written = vault->create(images / name, bytes);
+    if (written) return ".images/" + name;
+    if (written.error() != EEXIST) break;
   }
-  return ".images/" + name;
+  return std::unexpected(std::string("write failed"));
 }
 
 }  // namespace velmar::vault

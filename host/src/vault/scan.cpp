@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "config/config_store.h"
+#include "core/files.h"
 #include "core/paths.h"
 #include "vault/name_check.h"
 
@@ -73,18 +76,27 @@ core::json make_node(std::string name, std::string path, bool is_dir, core::json
   return node;
 }
 
-Result<core::json> list_folder(DIR* opened, const std::string& folder, int depth, std::size_t& counter) {
+// Folders already listed, by device and inode: a folder mounted inside itself is listed once.
+using Seen = std::set<std::pair<dev_t, ino_t>>;
+
+Result<core::json> list_folder(DIR* opened, const std::string& folder, int depth, std::size_t& counter, Seen& seen) {
   std::unique_ptr<DIR, DirCloser> dir(opened);
   core::json nodes = core::json::array();
   if (depth >= kMaxScanDepth) return nodes;
   if (!dir) return std::unexpected(std::string("scan failed"));
   int fd = dirfd(dir.get());
+  struct stat self;
+  if (fstat(fd, &self) != 0) return std::unexpected(std::string("scan failed"));
+  if (!seen.insert({self.st_dev, self.st_ino}).second) return nodes;
   auto& list = nodes.get_ref<core::json::array_t&>();
   while (const dirent* entry = readdir(dir.get())) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     if (counter >= kMaxScanNodes) return std::unexpected(std::string("too many files"));
-    if (name.starts_with('.')) continue;
+    if (name.starts_with('.')) {
+      core::remove_stale_temp_at(fd, entry->d_name);  // left by a killed save, hidden like every dot-file
+      continue;
+    }
     // The entry type from the listing saves a stat call for every file that is not Markdown.
     if (entry->d_type != DT_UNKNOWN) {
       Kind listed = kind_of_type(entry->d_type);
@@ -101,7 +113,7 @@ Result<core::json> list_folder(DIR* opened, const std::string& folder, int depth
     core::json children;
     if (is_dir) {
       DIR* sub = depth + 1 < kMaxScanDepth ? open_folder(fd, entry->d_name) : nullptr;
-      auto listed = list_folder(sub, path, depth + 1, counter);
+      auto listed = list_folder(sub, path, depth + 1, counter, seen);
       if (listed) children = std::move(*listed);
     }
     list.push_back(make_node(core::utf8_lossy(name), core::utf8_lossy(path), is_dir, std::move(children), *st));
@@ -135,8 +147,9 @@ void sort_nodes(core::json& nodes) {
 
 Result<core::json> list_tree(const fs::path& canonical_folder) {
   std::size_t counter = 0;
+  Seen seen;
   DIR* dir = open_folder(AT_FDCWD, canonical_folder.c_str());
-  return list_folder(dir, canonical_folder.native(), 0, counter);
+  return list_folder(dir, canonical_folder.native(), 0, counter, seen);
 }
 
 Result<core::json> scan_vault(std::string_view path) {

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
+#include "core/files.h"
 #include "core/paths.h"
 #include "search/walk.h"
 
@@ -28,6 +31,11 @@ bool is_existing_folder(const std::filesystem::path& p) {
   return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool is_existing_file(const std::filesystem::path& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 bool has_no_extension(const std::filesystem::path& p) {
@@ -38,12 +46,23 @@ bool has_no_extension(const std::filesystem::path& p) {
 }
 
 Report ChangeFilter::on_change(const platform::FsChange& change, Clock::time_point now) {
+  // The host's own temporary files come and go with every save; only the renamed result matters.
+  if (std::ranges::all_of(change.paths, [](const auto& p) { return core::is_temp_name(last_component(p)); })) return {};
   switch (change.kind) {
     case platform::FsChangeKind::Modified:
       return on_content(change, now);
+    case platform::FsChangeKind::Renamed: {
+      // A new version renamed over a document (as the host, and many editors, save) changed its content.
+      Report report = on_structure(change, now);
+      platform::FsChange arrived{change.kind, {}};
+      for (const auto& p : change.paths) {
+        if (is_existing_file(p)) arrived.paths.push_back(p);
+      }
+      report.changed_files = on_content(arrived, now).changed_files;
+      return report;
+    }
     case platform::FsChangeKind::Created:
     case platform::FsChangeKind::Removed:
-    case platform::FsChangeKind::Renamed:
       return on_structure(change, now);
     case platform::FsChangeKind::Other:
       break;

@@ -27,7 +27,7 @@ bool has_no_extension(const std::filesystem::path& p);
 class ChangeFilter {
  public:
   // Decides what one notification reports, `now` being the time it is handled. Called on the
-  // watch's thread; the only file-system query is whether a path is an existing folder.
+  // watch's thread; the only file-system queries are whether a path is an existing folder or file.
   Report on_change(const platform::FsChange& change, Clock::time_point now);
 
  private:

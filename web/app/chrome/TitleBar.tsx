@@ -1,6 +1,7 @@
 import { Copy, Minus, Settings, Square, X } from "lucide-react";
 import { useEffect, useState, type MouseEvent } from "react";
 import { useAppDialogs } from "../appDialogs";
+import { reportFailure } from "../failures";
 import { platform } from "../platform";
 import { pathSegments, relativePath } from "../paths";
 import { leaveVault } from "../session";
@@ -39,6 +40,8 @@ function Breadcrumb() {
   );
 }
 
+const toggleMaximize = () => void platform.window.toggleMaximize().catch((err) => reportFailure("最大化", err));
+
 function WindowButtons() {
   const [maximized, setMaximized] = useState(false);
   useEffect(() => {
@@ -59,12 +62,17 @@ function WindowButtons() {
   return (
     <div className="window-buttons">
       <Tooltip text="最小化">
-        <button type="button" className="window-btn" aria-label="最小化" onClick={() => void platform.window.minimize().catch(() => {})}>
+        <button
+          type="button"
+          className="window-btn"
+          aria-label="最小化"
+          onClick={() => void platform.window.minimize().catch((err) => reportFailure("最小化", err))}
+        >
           <Minus size={14} />
         </button>
       </Tooltip>
       <Tooltip text={maxLabel}>
-        <button type="button" className="window-btn" aria-label={maxLabel} onClick={() => void platform.window.toggleMaximize().catch(() => {})}>
+        <button type="button" className="window-btn" aria-label={maxLabel} onClick={toggleMaximize}>
           {maximized ? <Copy size={12} /> : <Square size={12} />}
         </button>
       </Tooltip>
@@ -75,7 +83,7 @@ function WindowButtons() {
           aria-label="关闭"
           // Taking the focus from the editor first lets its blur rule save a dirty document.
           onMouseDown={() => (document.activeElement as HTMLElement | null)?.blur()}
-          onClick={() => void platform.window.close().catch(() => {})}
+          onClick={() => void platform.window.close().catch((err) => reportFailure("关闭窗口", err))}
         >
           <X size={14} />
         </button>
@@ -84,12 +92,31 @@ function WindowButtons() {
   );
 }
 
-/** Presses on the bar itself (not on its controls) move the window; a double press toggles maximise. */
+/** How far the pointer travels with the button held before a press on the bar moves the window. */
+export const DRAG_THRESHOLD_PX = 4;
+
+/**
+ * Presses on the bar itself (not on its controls) move the window once the pointer travels; a double
+ * press toggles maximise. Handed to the window manager at the press itself, the move would take the
+ * release and, under some window managers, the second press of a double click as well.
+ */
 function onBarMouseDown(e: MouseEvent<HTMLElement>) {
   if (e.button !== 0 || (e.target as HTMLElement).closest("button, input, select, a, [data-no-drag]")) return;
   e.preventDefault();
-  if (e.detail >= 2) void platform.window.toggleMaximize().catch(() => {});
-  else void platform.window.startDrag().catch(() => {});
+  if (e.detail === 2) return toggleMaximize();
+  const start = { x: e.screenX, y: e.screenY };
+  const end = () => {
+    window.removeEventListener("mousemove", onMove, true);
+    window.removeEventListener("mouseup", end, true);
+  };
+  const onMove = (m: globalThis.MouseEvent) => {
+    if ((m.buttons & 1) === 0) return end();
+    if (Math.hypot(m.screenX - start.x, m.screenY - start.y) < DRAG_THRESHOLD_PX) return;
+    end();
+    void platform.window.startDrag().catch((err) => reportFailure("移动窗口", err));
+  };
+  window.addEventListener("mousemove", onMove, true);
+  window.addEventListener("mouseup", end, true);
 }
 
 export function TitleBar() {

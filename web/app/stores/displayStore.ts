@@ -52,10 +52,11 @@ export const useDisplayStore = create<DisplayState>()((set, get) => {
       try {
         raw = await platform.vault.getDisplaySettings();
       } catch {
-        return;
+        raw = null;
       }
-      if (!raw || typeof raw !== "object") return;
-      const settings = normalizeDisplaySettings(raw as Record<string, unknown>);
+      // Nothing stored yet (first start) still applies the defaults: the stylesheet's own fallbacks
+      // differ from them (body text 18 px against 16 px).
+      const settings = normalizeDisplaySettings(raw && typeof raw === "object" ? (raw as Record<string, unknown>) : {});
       await applyDisplaySettings(settings);
       set(settings);
     },

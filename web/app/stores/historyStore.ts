@@ -1,5 +1,6 @@
 import { create } from "zustand";
 import { getEditorMarkdownByIdx } from "../editorRegistry";
+import { reportFailure } from "../failures";
 import { platform } from "../platform";
 import type { HistoryEntry } from "../types";
 import { usePanelStore } from "./panelStore";
@@ -63,7 +64,7 @@ export const useHistoryStore = create<HistoryState>()((set) => ({
       await platform.history.saveAuto(context.vaultRoot, context.filePath, content, count);
       await useHistoryStore.getState().load(context.vaultRoot, context.filePath);
     } catch (err) {
-      console.error("saveAuto failed", err);
+      reportFailure("自动保存历史版本", err);
     }
   },
   resetAutoClock: () => {

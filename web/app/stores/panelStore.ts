@@ -1,4 +1,5 @@
 import { create } from "zustand";
+import { reportFailure } from "../failures";
 import { platform } from "../platform";
 import { useVaultStore } from "./vaultStore";
 
@@ -78,7 +79,7 @@ export const usePanelStore = create<PanelState>()((set, get) => ({
     set(withActive(replaceSlot(get().panels, 0, { path, title, isDirty: false }), 0));
     const vault = useVaultStore.getState().current;
     if (persist && vault && vault.kind !== "loose") {
-      platform.vault.saveLastSession(vault.path, path).catch(() => {});
+      platform.vault.saveLastSession(vault.path, path).catch((err) => reportFailure("记录上次打开的文档", err));
     }
   },
   openInNewPanel: (path, title, readonly) => {

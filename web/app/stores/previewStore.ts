@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { countWords, previewText } from "../../editor/counting";
+import { countWords } from "../../editor/counting";
 import { platform } from "../platform";
 
 export interface PreviewEntry {
@@ -16,6 +16,26 @@ export interface PreviewState {
 }
 
 const MAX_READS = 6;
+
+type Excerpt = (markdown: string) => string;
+let excerpt: Excerpt | null = null;
+let excerptLoading: Promise<Excerpt> | null = null;
+
+/**
+ * Loads what turns a document into its preview line. It needs the Markdown parser, which comes with
+ * the editor's code after the first paint, so the page's start does not wait for it.
+ */
+export function loadPreviewReader(): Promise<Excerpt> {
+  excerptLoading ??= import("../readerExcerpt").then(
+    (m) => (excerpt = m.readerExcerpt),
+    (err) => {
+      excerptLoading = null; // tried again with the next preview
+      throw err;
+    },
+  );
+  return excerptLoading;
+}
+
 const queue: { vaultRoot: string; path: string; mtime: number; revision: number }[] = [];
 const revisions = new Map<string, number>();
 let inFlight = 0;
@@ -25,13 +45,12 @@ export const usePreviewStore = create<PreviewState>()((set, get) => {
     while (inFlight < MAX_READS && queue.length) {
       const job = queue.shift()!;
       inFlight += 1;
-      platform.fs
-        .readFile(job.vaultRoot, job.path)
-        .then((text) => {
+      Promise.all([platform.fs.readFile(job.vaultRoot, job.path), excerpt ?? loadPreviewReader()])
+        .then(([text, toPreview]) => {
           // A save since the read began already stored fresher text.
           if ((revisions.get(job.path) ?? 0) !== job.revision) return;
           set({
-            cache: { ...get().cache, [job.path]: { mtime: job.mtime, preview: previewText(text), words: countWords(text) } },
+            cache: { ...get().cache, [job.path]: { mtime: job.mtime, preview: toPreview(text), words: countWords(text) } },
           });
         })
         .catch(() => {})
@@ -55,9 +74,17 @@ export const usePreviewStore = create<PreviewState>()((set, get) => {
       pump();
     },
     updateFromContent: (path, text) => {
-      revisions.set(path, (revisions.get(path) ?? 0) + 1);
-      const mtime = get().cache[path]?.mtime ?? -1;
-      set({ cache: { ...get().cache, [path]: { mtime, preview: previewText(text), words: countWords(text) } } });
+      const revision = (revisions.get(path) ?? 0) + 1;
+      revisions.set(path, revision);
+      const store = (preview: string) => {
+        if (revisions.get(path) !== revision) return;
+        const mtime = get().cache[path]?.mtime ?? -1;
+        set({ cache: { ...get().cache, [path]: { mtime, preview, words: countWords(text) } } });
+      };
+      if (excerpt) return store(excerpt(text));
+      // Saved before any preview was read: the count at once, the line as soon as its reader is here.
+      store(get().cache[path]?.preview ?? "");
+      loadPreviewReader().then((toPreview) => store(toPreview(text)), (err) => console.error("preview reader failed", err));
     },
   };
 });

@@ -6,10 +6,11 @@ import { ConfirmDialog } from "../../app/chrome/ConfirmDialog";
 import { ContextMenu } from "../../app/chrome/ContextMenu";
 import { Rail } from "../../app/chrome/Rail";
 import { StatusBar, wordCountLabel } from "../../app/chrome/StatusBar";
+import { TitleBar } from "../../app/chrome/TitleBar";
 import { tooltipPosition } from "../../app/chrome/Tooltip";
 import { UnsavedCloseDialog } from "../../app/chrome/UnsavedCloseDialog";
 import { useAppDialogs } from "../../app/appDialogs";
-import { installFakeHost } from "./fakeHost";
+import { installFakeHost, settle } from "./fakeHost";
 import { useLayoutStore } from "../../app/stores/layoutStore";
 import { usePanelStore } from "../../app/stores/panelStore";
 import { useVaultStore } from "../../app/stores/vaultStore";
@@ -175,5 +176,39 @@ describe("dialogs and menus", () => {
     expect([action.mock.calls.length, onClose.mock.calls.length]).toEqual([1, 1]);
     pressOn(document.body);
     expect(onClose).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe("title bar presses", () => {
+  type Step = [type: "mousedown" | "mousemove" | "mouseup", screenX: number, detail?: number];
+  const down = (x: number, detail = 1): Step => ["mousedown", x, detail];
+  const move = (x: number): Step => ["mousemove", x];
+  const up = (x: number): Step => ["mouseup", x];
+
+  it.each<[string, Step[], string[]]>([
+    ["a press let go where it was", [down(100), up(100)], []],
+    ["a press moved less than the threshold", [down(100), move(103), up(103)], []],
+    ["a press moved past the threshold", [down(100), move(102), move(105), move(140), up(140)], ["shell:window_start_drag"]],
+    ["a double press", [down(100), up(100), down(100, 2), up(100)], ["shell:window_toggle_maximize"]],
+    ["a double press that moves", [down(100), up(100), down(100, 2), move(140), up(140)], ["shell:window_toggle_maximize"]],
+    ["a triple press", [down(100), up(100), down(100, 2), up(100), down(100, 3), up(100)], ["shell:window_toggle_maximize"]],
+  ])("%s", async (_label, steps, expected) => {
+    const host = installFakeHost();
+    const place = document.createElement("div");
+    document.body.append(place);
+    const root = createRoot(place);
+    act(() => root.render(<TitleBar />));
+    const bar = place.querySelector(".titlebar")!;
+    for (const [type, screenX, detail] of steps) {
+      const target = type === "mousedown" ? bar : window;
+      const buttons = type === "mouseup" ? 0 : 1;
+      act(() => {
+        target.dispatchEvent(new MouseEvent(type, { bubbles: true, button: 0, buttons, screenX, screenY: 10, detail }));
+      });
+    }
+    await settle();
+    expect(host.calls.map((c) => c.cmd).filter((cmd) => cmd === "shell:window_start_drag" || cmd === "shell:window_toggle_maximize")).toEqual(expected);
+    act(() => root.unmount());
+    place.remove();
   });
 });

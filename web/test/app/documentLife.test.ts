@@ -5,7 +5,13 @@ const fileA = { vaultRoot: "/v", path: "/v/a.md" };
 const fileB = { vaultRoot: "/v", path: "/v/b.md" };
 
 function setup(write: () => Promise<void> = async () => {}) {
-  const state = { text: "", dirty: false, writes: [] as [string, string][], stranded: [] as [string, string][] };
+  const state = {
+    text: "",
+    dirty: false,
+    writes: [] as [string, string][],
+    stranded: [] as [string, string][],
+    failed: [] as [string, unknown][],
+  };
   const scheduler = new SaveScheduler({
     write: async (file, text) => {
       state.writes.push([file.path, text]);
@@ -14,6 +20,7 @@ function setup(write: () => Promise<void> = async () => {}) {
     serialize: () => state.text,
     setDirty: (flag) => (state.dirty = flag),
     stranded: (file, text) => state.stranded.push([file.path, text]),
+    failed: (file, err) => state.failed.push([file.path, err]),
   });
   const type = (text: string) => {
     state.text = text;
@@ -70,6 +77,24 @@ describe("SaveScheduler", () => {
     expect(state.writes.at(-1)).toEqual(["/v/a.md", "xy"]);
     expect(state.dirty).toBe(false);
     expect(state.stranded).toEqual([]); // the editor still held the text, nothing was stranded
+    expect(state.failed).toEqual([
+      ["/v/a.md", "write failed"],
+      ["/v/a.md", "write failed"],
+    ]);
+  });
+
+  it("a released file is written no more; its unwritten text is handed back once", async () => {
+    const { state, scheduler, type } = setup();
+    scheduler.attach(fileA);
+    expect(scheduler.release()).toBeNull(); // clean: nothing to hand back
+    scheduler.attach(fileA);
+    type("删除前写的");
+    expect(scheduler.release()).toEqual({ file: fileA, text: "删除前写的" });
+    expect(scheduler.release()).toBeNull();
+    type("之后又写的");
+    expect(await scheduler.save(true)).toBe(true);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(state.writes).toEqual([]);
   });
 
   it("hands on the text of a write that fails after the panel moved to another file", async () => {

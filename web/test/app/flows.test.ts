@@ -8,6 +8,7 @@ import { clearSelfWrites, isSelfWrite, recordSelfWrite, writeDocument } from "..
 import { boot, closeWindow, handleCloseRequest } from "../../app/session";
 import { useHistoryStore } from "../../app/stores/historyStore";
 import { usePanelStore } from "../../app/stores/panelStore";
+import { useToastStore } from "../../app/stores/toastStore";
 import { useVaultStore } from "../../app/stores/vaultStore";
 import { watchVault } from "../../app/vaultWatch";
 import type { EditorView } from "prosemirror-view";
@@ -118,8 +119,9 @@ describe("vault watching", () => {
   it.each([
     ["too many files", "alert"],
     ["vault not found", "dialog"],
-    ["scan failed", "nothing"],
+    ["scan failed", "toast"],
   ])("a scan failing with %j stops before watching", async (error, shown) => {
+    useToastStore.getState().hide();
     const host = installFakeHost({ scan_vault: () => Promise.reject(error) });
     const alert = vi.fn();
     window.alert = alert;
@@ -129,6 +131,25 @@ describe("vault watching", () => {
     expect(host.callsOf("start_watch")).toHaveLength(0);
     expect(alert.mock.calls).toEqual(shown === "alert" ? [["此书架文件过多（超过 5000 个），请选择子文件夹作为书架。"]] : []);
     expect(useAppDialogs.getState().missingVault?.path ?? null).toBe(shown === "dialog" ? "/v" : null);
+    expect(useToastStore.getState().message).toBe(shown === "toast" ? "读取书架失败：scan failed" : null);
+    teardown();
+  });
+
+  it.each([
+    ["a vault", vault],
+    ["a loose file's folder", { ...vault, kind: "loose" as const }],
+  ])("says so when %s cannot be watched, and keeps it open", async (_label, watched) => {
+    useToastStore.getState().hide();
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    installFakeHost({
+      scan_vault: () => [],
+      start_watch: () => {
+        throw "inotify limit reached";
+      },
+    });
+    const teardown = watchVault(watched);
+    await settle();
+    expect(useToastStore.getState()).toMatchObject({ message: "监视书架变化失败：inotify limit reached", variant: "err" });
     teardown();
   });
 
@@ -257,6 +278,21 @@ describe("automatic record", () => {
       { vaultRoot: "/v", filePath: "/v/a.md", content: "甲", wordCount: 0 },
       { vaultRoot: "/v", filePath: "/v/a.md", content: "甲", wordCount: 0 },
     ]);
+  });
+
+  it("tells the writer when a record cannot be stored", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    installFakeHost({
+      save_auto: () => {
+        throw "write failed";
+      },
+    });
+    useHistoryStore.getState().resetAutoClock();
+    useVaultStore.getState().openVault(vault);
+    usePanelStore.setState({ panels: [{ path: "/v/a.md", title: "a", isDirty: false }, null], activeFile: { path: "/v/a.md", title: "a", isDirty: false } });
+    showDocument(0, "甲");
+    await useHistoryStore.getState().saveAuto();
+    expect(useToastStore.getState()).toMatchObject({ message: "自动保存历史版本失败：write failed", variant: "err" });
   });
 });
 

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { serializeMarkdown } from "../../editor";
-import { getEditorViewByIdx } from "../../app/editorRegistry";
+import { focusEditor, getEditorViewByIdx, releaseEditorFile } from "../../app/editorRegistry";
 import { PanelController, setVaultJumpHandler, type PanelStatus } from "../../app/panelController";
 import { useSearchStore } from "../../app/stores/searchStore";
 import { clearSelfWrites } from "../../app/selfWriteGuard";
@@ -151,6 +151,73 @@ describe("editor panel document life", () => {
       loose ? [] : [{ vaultRoot: "/v", filePath: "/v/a.md", content: "改甲", label: STRANDED_LABEL, wordCount: 2 }],
     );
     expect(useToastStore.getState()).toMatchObject({ message: toast, variant: "err" });
+  });
+
+  it("tells the writer once when saving fails, again when asked to save, and again after a save went through", async () => {
+    vi.useFakeTimers();
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    let failing = true;
+    const host = installFakeHost({
+      read_file: () => "正文",
+      write_file: () => {
+        if (failing) throw "write failed";
+      },
+    });
+    const toasts: string[] = [];
+    const unsubscribe = useToastStore.subscribe((s) => s.message && toasts.push(s.message));
+    mount();
+    open("/v/a.md");
+    await vi.advanceTimersByTimeAsync(0);
+    const typeAndWait = async (words: string) => {
+      type(words);
+      await vi.advanceTimersByTimeAsync(1000);
+    };
+    await typeAndWait("一");
+    await typeAndWait("二");
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "s", ctrlKey: true }));
+    await vi.advanceTimersByTimeAsync(0);
+    failing = false;
+    await typeAndWait("三");
+    failing = true;
+    await typeAndWait("四");
+    unsubscribe();
+    expect(host.callsOf("write_file")).toHaveLength(5);
+    expect(toasts).toEqual(Array(3).fill("保存「a.md」失败：write failed"));
+    expect(usePanelStore.getState().panels[0]?.isDirty).toBe(true);
+  });
+
+  it("gives the keyboard to the editor once the document asked for has loaded", async () => {
+    const read = deferred<string>();
+    installFakeHost({ read_file: () => read.promise });
+    mount();
+    open("/v/a.md");
+    focusEditor(0);
+    await settle();
+    const view = getEditorViewByIdx(0)!;
+    expect(view.hasFocus()).toBe(false);
+    read.resolve("正文");
+    await settle();
+    expect(view.hasFocus()).toBe(true);
+  });
+
+  it("writes nothing more to a released file, and keeps what was not yet written in its history", async () => {
+    vi.useFakeTimers();
+    const host = installFakeHost({ read_file: () => "正文", save_snapshot: () => ({ id: "1" }) });
+    mount();
+    open("/v/a.md");
+    await vi.advanceTimersByTimeAsync(0);
+    type("改");
+    releaseEditorFile(0);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(host.callsOf("save_snapshot")).toEqual([
+      { vaultRoot: "/v", filePath: "/v/a.md", content: "改正文", label: STRANDED_LABEL, wordCount: 3 },
+    ]);
+    type("又");
+    await vi.advanceTimersByTimeAsync(2000);
+    controller!.dispose();
+    controller = null;
+    await vi.advanceTimersByTimeAsync(0);
+    expect(host.callsOf("write_file")).toEqual([]);
   });
 
   it("never saves or edits a read-only preview", async () => {

@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { useDisplayStore } from "../../app/stores/displayStore";
 import { useHistoryStore } from "../../app/stores/historyStore";
 import { useLayoutStore } from "../../app/stores/layoutStore";
 import { usePanelStore } from "../../app/stores/panelStore";
@@ -70,6 +71,20 @@ describe("vaultStore", () => {
 });
 
 describe("panelStore", () => {
+  it("tells the writer when the opened document cannot be recorded for the next start", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    installFakeHost({
+      save_last_session: () => {
+        throw "config write failed";
+      },
+    });
+    useVaultStore.getState().openVault(vault);
+    usePanelStore.getState().openFile("/v/a.md", "a");
+    await settle();
+    expect(useToastStore.getState()).toMatchObject({ message: "记录上次打开的文档失败：config write failed", variant: "err" });
+    vi.restoreAllMocks();
+  });
+
   it("opens files, keeps activeFile on the focused slot and moves focus when a slot closes", async () => {
     const host = installFakeHost();
     useVaultStore.getState().openVault(vault);
@@ -214,5 +229,21 @@ describe("historyStore.load", () => {
     else failures.get("/v/a.md")!("history unreadable");
     await older;
     expect(useHistoryStore.getState()).toMatchObject({ entries: [entry("b1")], trash: [entry("b0")], isLoading: false });
+  });
+});
+
+describe("displayStore.loadDisplaySettings", () => {
+  it.each([
+    ["nothing stored yet", () => null, 16],
+    ["settings the host cannot read", () => {
+      throw "config lock poisoned";
+    }, 16],
+    ["a stored size", () => ({ fontSize: 20 }), 20],
+  ])("%s: the page's body size is the store's", async (_label, answer, size) => {
+    installFakeHost({ get_display_settings: answer });
+    document.documentElement.style.removeProperty("--font-size-content");
+    await useDisplayStore.getState().loadDisplaySettings();
+    expect(useDisplayStore.getState().fontSize).toBe(size);
+    expect(document.documentElement.style.getPropertyValue("--font-size-content")).toBe(`${size}px`);
   });
 });

@@ -1,9 +1,13 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { flushers } from "../../app/editorRegistry";
-import { usePanelStore } from "../../app/stores/panelStore";
+import { useAppDialogs } from "../../app/appDialogs";
+import { flushers, registerEditor } from "../../app/editorRegistry";
+import { LEAVING_ERROR, writeDocument } from "../../app/selfWriteGuard";
+import { usePanelStore, type Slot } from "../../app/stores/panelStore";
+import { useToastStore } from "../../app/stores/toastStore";
 import { useVaultStore } from "../../app/stores/vaultStore";
 import {
+  addFolderAsVault,
   adoptLooseFolder,
   commitRename,
   createArticle,
@@ -13,12 +17,14 @@ import {
   enterVault,
   moveItem,
   openArticle,
+  revealItem,
 } from "../../sidebar/actions";
 import { useRenameStore } from "../../sidebar/renameState";
 import { ROOT, installFakeVault, type FakeVault } from "./fakeVault";
 
 const p = (rel: string) => `${ROOT}/${rel}`;
 let fake: FakeVault;
+let unregisters: (() => void)[] = [];
 
 function openVault() {
   useVaultStore.getState().openVault({ name: "笔记", path: ROOT, lastOpenedAt: 1 });
@@ -38,10 +44,12 @@ beforeEach(() => {
   usePanelStore.getState().closeFile();
   useRenameStore.getState().stop();
   useVaultStore.setState({ expandedFoldersByVault: {} });
+  useToastStore.getState().hide();
   openVault();
 });
 
 afterEach(() => {
+  for (const unregister of unregisters.splice(0)) unregister();
   flushers.clear();
   vi.restoreAllMocks();
 });
@@ -171,10 +179,12 @@ describe("creating", () => {
     expect(useRenameStore.getState().target).toBe(p("新文件夹"));
   });
 
-  it("a new article gets a free name and its rename box", async () => {
+  it("a new article gets a free name, opens in the main panel and gets its rename box", async () => {
     fake.disk.set(p("资料/新文件.md"), "");
+    usePanelStore.getState().openInNewPanel(p("随笔.md"), "随笔", false);
     await createArticle(p("资料"));
     expect(useRenameStore.getState()).toMatchObject({ target: p("资料/新文件_2.md"), kind: "document" });
+    expect(usePanelStore.getState()).toMatchObject({ focusedPanel: 0, activeFile: { path: p("资料/新文件_2.md"), title: "新文件_2" } });
   });
 
   it.each([
@@ -195,7 +205,102 @@ describe("creating", () => {
   });
 });
 
+/**
+ * A stand-in editor in `slot` whose text not yet written is `typed.text` (null: clean). It saves
+ * through the page's write helper; focusing and releasing it are recorded.
+ */
+function editorIn(slot: Slot, typed: { text: string | null }, focused: Slot[] = [], released: [string, string | null][] = []) {
+  const path = () => usePanelStore.getState().panels[slot]!.path;
+  unregisters.push(
+    registerEditor(slot, {
+      reinit: () => {},
+      reconfigure: () => {},
+      getView: () => null,
+      markdown: () => null,
+      flush: async () => {
+        if (typed.text === null) return true;
+        try {
+          await writeDocument(ROOT, path(), typed.text);
+        } catch {
+          return false;
+        }
+        typed.text = null;
+        return true;
+      },
+      release: () => released.push([path(), typed.text]),
+      focus: () => focused.push(slot),
+    }),
+  );
+}
+
+/** Runs `during` while the host deletes, then lets the host's own delete (or `refuse`) answer. */
+function whileDeleting(during: () => Promise<void>, refuse?: string) {
+  const remove = fake.host.handlers.delete_node;
+  fake.host.handlers.delete_node = async (args) => {
+    await during();
+    if (refuse) throw refuse;
+    return remove(args);
+  };
+}
+
+describe("returning to the editor", () => {
+  it.each([
+    ["Enter", true, [0]],
+    ["a press elsewhere", false, []],
+  ])("a rename box left with %s gives the keyboard to the focused editor: %j", async (_how, thenWrite, expected) => {
+    const focused: Slot[] = [];
+    editorIn(0, { text: null }, focused);
+    usePanelStore.getState().openFile(p("随笔.md"), "随笔");
+    await commitRename("document", p("随笔.md"), "随笔.md", "散文", thenWrite);
+    expect(slot0()!.path).toBe(p("散文.md"));
+    expect(focused).toEqual(expected);
+  });
+});
+
 describe("deleting", () => {
+  it("an open document's panel closes: what was typed before is in the trash, what was typed meanwhile is released", async () => {
+    usePanelStore.getState().openFile(p("草稿/第一章.md"), "第一章");
+    usePanelStore.getState().openInNewPanel(p("随笔.md"), "随笔", false);
+    const typed = { text: "删除前写的" as string | null };
+    const released: [string, string | null][] = [];
+    editorIn(0, typed, [], released);
+    editorIn(1, { text: null }, [], released);
+    let trashed: string | null | undefined;
+    let writeMeanwhile: unknown;
+    whileDeleting(async () => {
+      trashed = fake.disk.get(p("草稿/第一章.md"));
+      typed.text = "删除时写的";
+      writeMeanwhile = await writeDocument(ROOT, p("草稿/第一章.md"), typed.text).catch((err) => err);
+    });
+
+    await deleteItem(p("草稿"));
+
+    expect(trashed).toBe("删除前写的");
+    expect(writeMeanwhile).toBe(LEAVING_ERROR);
+    expect(fake.disk.has(p("草稿/第一章.md"))).toBe(false);
+    expect(usePanelStore.getState().panels.map((r) => r?.path ?? null)).toEqual([null, p("随笔.md")]);
+    expect(released).toEqual([[p("草稿/第一章.md"), "删除时写的"]]);
+    // Gone for good, so the name is free again.
+    await writeDocument(ROOT, p("草稿/第一章.md"), "新的一章");
+    expect(fake.disk.get(p("草稿/第一章.md"))).toBe("新的一章");
+  });
+
+  it("a delete the host refuses keeps the document open, says why, and writes what was typed meanwhile", async () => {
+    usePanelStore.getState().openFile(p("随笔.md"), "随笔");
+    const typed = { text: null as string | null };
+    editorIn(0, typed);
+    whileDeleting(async () => {
+      typed.text = "删除时写的";
+      await writeDocument(ROOT, p("随笔.md"), typed.text).catch(() => {});
+    }, "trash not available");
+
+    await deleteItem(p("随笔.md"));
+
+    expect(slot0()!.path).toBe(p("随笔.md"));
+    expect(useToastStore.getState()).toMatchObject({ message: "删除失败：trash not available", variant: "err" });
+    expect(fake.disk.get(p("随笔.md"))).toBe("删除时写的");
+  });
+
   it("sends the folder to the trash, refreshes and drops a selection inside it", async () => {
     useVaultStore.getState().setSelectedFolder(p("草稿/旧稿"));
     await deleteItem(p("草稿"));
@@ -223,19 +328,35 @@ describe("opening vaults", () => {
   it("creating a vault makes its folder, registers it and opens it", async () => {
     fake.host.handlers.create_vault_folder = ({ parent, name }) => `${parent}/${name}`;
     fake.host.handlers.add_vault = ({ name, path }) => ({ name, path, lastOpenedAt: 0 });
-    expect(await createVault("/home/u", "  新书架 ")).toBe(true);
+    expect(await createVault("/home/u", "  新书架 ")).toBeNull();
     expect(fake.host.callsOf("create_vault_folder")).toEqual([{ parent: "/home/u", name: "新书架" }]);
     expect(fake.host.callsOf("add_vault")).toEqual([{ name: "新书架", path: "/home/u/新书架" }]);
     expect(useVaultStore.getState().current!.path).toBe("/home/u/新书架");
   });
 
-  it("a vault folder the host refuses opens nothing", async () => {
-    fake.host.handlers.create_vault_folder = () => {
-      throw "reserved name";
+  it.each([
+    ["the folder", "create_vault_folder", "folder already exists"],
+    ["the registration", "add_vault", "config write failed"],
+  ])("when the host refuses %s, the dialog gets its answer and no vault opens", async (_label, cmd, answer) => {
+    fake.host.handlers.create_vault_folder = ({ parent, name }) => `${parent}/${name}`;
+    fake.host.handlers[cmd] = () => {
+      throw answer;
     };
-    expect(await createVault("/home/u", "con")).toBe(false);
-    expect(fake.host.callsOf("add_vault")).toEqual([]);
+    expect(await createVault("/home/u", "旧书架")).toBe(`创建书架失败：${answer}`);
     expect(useVaultStore.getState().current!.path).toBe(ROOT);
+    expect(fake.host.callsOf("touch_vault")).toEqual([]);
+  });
+
+  it.each([
+    ["created", () => createVault("/home/u", "新书架"), "/home/u/新书架"],
+    ["added from a folder", () => addFolderAsVault("/home/u/新书架"), "/home/u/新书架"],
+    ["added again, with a last file", () => addFolderAsVault(ROOT), p("草稿")],
+  ])("a vault just %s shows its root's articles, or its last file's", async (_label, run, selected) => {
+    fake.host.handlers.create_vault_folder = ({ parent, name }) => `${parent}/${name}`;
+    fake.host.handlers.add_vault = ({ name, path }) =>
+      path === ROOT ? { name, path, lastOpenedAt: 1, lastFile: p("草稿/第一章.md") } : { name, path, lastOpenedAt: 0 };
+    await run();
+    expect(useVaultStore.getState().selectedFolder).toBe(selected);
   });
 
   it("a loose file's folder becomes a vault with the file still open", async () => {
@@ -247,6 +368,37 @@ describe("opening vaults", () => {
     expect(useVaultStore.getState().current).toMatchObject({ path: ROOT, name: "笔记" });
     expect(useVaultStore.getState().current!.kind).toBeUndefined();
     expect(slot0()!.path).toBe(p("随笔.md"));
+  });
+});
+
+describe("failures are shown with the host's answer", () => {
+  const vault = { name: "笔记", path: ROOT, lastOpenedAt: 1 };
+  it.each([
+    ["新建文件夹", "create_dir", "access denied", () => createFolder(ROOT)],
+    ["新建文章", "create_file", "access denied", () => createArticle(ROOT)],
+    ["重命名", "rename_node", "name already taken", () => commitRename("document", p("随笔.md"), "随笔.md", "散文")],
+    ["重命名书架", "rename_vault", "vault not found", () => commitRename("vault", ROOT, "笔记", "写作")],
+    ["移动", "move_node", "access denied", () => moveItem(p("随笔.md"), p("资料"))],
+    ["删除", "delete_node", "trash failed", () => deleteItem(p("随笔.md"))],
+    ["在资源管理器中显示", "reveal_in_explorer", "no file manager", () => revealItem(p("随笔.md"))],
+    ["添加书架", "add_vault", "path not found", () => addFolderAsVault("/home/u/新书架")],
+    ["记录书架打开时间", "touch_vault", "config write failed", () => enterVault(vault)],
+    ["读取书架", "scan_vault", "scan failed", () => createFolder(ROOT)],
+  ])("%s", async (action, cmd, answer, run) => {
+    fake.host.handlers[cmd] = () => {
+      throw answer;
+    };
+    await run();
+    expect(useToastStore.getState()).toMatchObject({ message: `${action}失败：${answer}`, variant: "err" });
+  });
+
+  it("a vault gone from disk opens the missing-vault dialog instead", async () => {
+    fake.host.handlers.scan_vault = () => {
+      throw "vault not found";
+    };
+    await createFolder(ROOT);
+    expect(useAppDialogs.getState().missingVault).toMatchObject({ path: ROOT });
+    useAppDialogs.getState().dismissMissingVault();
   });
 });
 

@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { useLayoutStore } from "../../app/stores/layoutStore";
-import { usePreviewStore } from "../../app/stores/previewStore";
+import { loadPreviewReader, usePreviewStore } from "../../app/stores/previewStore";
 import { useVaultStore } from "../../app/stores/vaultStore";
 import type { Vault } from "../../app/types";
 import { createFolder } from "../../sidebar/actions";
@@ -26,6 +26,11 @@ async function render(node: React.ReactNode) {
 }
 const text = () => place.textContent ?? "";
 const key = (el: Element, k: string) => el.dispatchEvent(new KeyboardEvent("keydown", { key: k, bubbles: true }));
+
+// The page loads the preview reader with the editor's code; here it is there from the start.
+beforeAll(async () => {
+  await loadPreviewReader();
+});
 
 beforeEach(async () => {
   localStorage.clear();

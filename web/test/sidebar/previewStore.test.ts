@@ -1,6 +1,7 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { countWords, previewText } from "../../editor";
-import { usePreviewStore } from "../../app/stores/previewStore";
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { countWords } from "../../editor";
+import { readerExcerpt } from "../../app/readerExcerpt";
+import { loadPreviewReader, usePreviewStore } from "../../app/stores/previewStore";
 import { installFakeHost, settle, type FakeHost } from "../app/fakeHost";
 
 interface Read {
@@ -16,6 +17,11 @@ let reads: Read[];
 let run = 0;
 let dir = "";
 const doc = (name: string) => `${dir}/${name}.md`;
+
+// The page loads the preview reader with the editor's code; here it is there from the start.
+beforeAll(async () => {
+  await loadPreviewReader();
+});
 
 beforeEach(() => {
   run += 1;
@@ -49,7 +55,7 @@ describe("preview cache", () => {
     reads[0].reject("read failed");
     await settle();
     expect(reads.map((r) => r.path)).toEqual(paths.slice(0, 8));
-    expect(entry(paths[1])).toEqual({ mtime: 1, preview: previewText("第二篇"), words: countWords("第二篇") });
+    expect(entry(paths[1])).toEqual({ mtime: 1, preview: readerExcerpt("第二篇"), words: countWords("第二篇") });
     // a failed read leaves no entry and the path is no longer loading
     expect(entry(paths[0])).toBeUndefined();
     expect(usePreviewStore.getState().loading.has(paths[0])).toBe(false);
@@ -78,7 +84,7 @@ describe("preview cache", () => {
     usePreviewStore.getState().updateFromContent(p, "刚保存的新内容");
     reads[0].resolve("磁盘上的旧内容");
     await settle();
-    expect(entry(p)).toEqual({ mtime: -1, preview: previewText("刚保存的新内容"), words: countWords("刚保存的新内容") });
+    expect(entry(p)).toEqual({ mtime: -1, preview: readerExcerpt("刚保存的新内容"), words: countWords("刚保存的新内容") });
   });
 
   it("a save keeps the cached modification time", async () => {

@@ -333,7 +333,11 @@ void AppShell::shell_command(std::string_view name, const json& args, Reply repl
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(window_)));
     int x = 0, y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(window, 1, x, y, GDK_CURRENT_TIME);
+    GdkModifierType buttons{};
+    gdk_device_get_state(pointer, gtk_widget_get_window(window_), nullptr, &buttons);
+    // A move asked for after the button was let go would leave the window manager moving the window
+    // until the next click, which it then keeps for itself (the second press of a double click).
+    if (buttons & GDK_BUTTON1_MASK) gtk_window_begin_move_drag(window, 1, x, y, GDK_CURRENT_TIME);
   } else if (name == "shell:dialog_open" || name == "shell:dialog_save") {
     open_dialog(args, name == "shell:dialog_save", std::move(reply));
     return;
