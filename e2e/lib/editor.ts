@@ -4,6 +4,7 @@ import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { deflateSync } from "node:zlib";
 import { dirname, join } from "node:path";
 import { App, launchApp, type AppDirs } from "./app.ts";
+import { editorText, sessionOn } from "./page.ts";
 import { xdotool } from "./x11.ts";
 
 /**
@@ -20,15 +21,7 @@ export async function launchOnDocument(files: Record<string, string | Buffer>, o
         mkdirSync(dirname(join(dirs.vault, rel)), { recursive: true });
         writeFileSync(join(dirs.vault, rel), content);
       }
-      const data = join(dirs.dataHome, "Velmar");
-      mkdirSync(data, { recursive: true });
-      writeFileSync(
-        join(data, "vaults.json"),
-        JSON.stringify({
-          vaults: [{ name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null }],
-          last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, open) },
-        }),
-      );
+      sessionOn(open)(dirs);
     },
   });
   await app.browser.waitUntil(async () => (await editorText(app)).includes(expectText), {
@@ -36,10 +29,6 @@ export async function launchOnDocument(files: Record<string, string | Buffer>, o
     timeoutMsg: `the document ${open} was not shown`,
   });
   return app;
-}
-
-export async function editorText(app: App): Promise<string> {
-  return app.browser.execute(() => document.querySelector(".editor-panel .ProseMirror")?.textContent ?? "");
 }
 
 export const onDisk = (app: App, rel: string) => readFileSync(join(app.dirs.vault, rel), "utf8");
@@ -138,20 +127,6 @@ export async function rectOf(app: App, selector: string): Promise<{ left: number
     const box = el.getBoundingClientRect();
     return { left: box.left, top: box.top, right: box.right, bottom: box.bottom };
   }, selector);
-}
-
-const warmed = new WeakSet<App>();
-
-/**
- * Saves a screenshot of the window. The first one of a session can show an earlier frame, so a
- * session's first screenshot is taken twice.
- */
-export async function snapshot(app: App, path: string): Promise<void> {
-  if (!warmed.has(app)) {
-    await app.browser.saveScreenshot(path);
-    warmed.add(app);
-  }
-  await app.browser.saveScreenshot(path);
 }
 
 /**

@@ -2,7 +2,8 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import type { App } from "../lib/app.ts";
-import { launchOnDocument, snapshot } from "../lib/editor.ts";
+import { launchOnDocument } from "../lib/editor.ts";
+import { screenshot } from "../lib/page.ts";
 
 const formulas = "# 公式\n\n质能方程 $E=mc^2$ 写在这里。\n\n$$\n\\int_0^1 x\\,dx = \\frac{1}{2}\n$$\n";
 
@@ -27,7 +28,7 @@ describe("formulas in an opened document", () => {
       },
       { timeout: 10000, timeoutMsg: "the formulas stayed as source" },
     );
-    await snapshot(app, "/tmp/velmar-formulas.png");
+    await screenshot(app, "editor-formulas");
   });
 
   it("draws the formulas of a document opened afterwards", async () => {

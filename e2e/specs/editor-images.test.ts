@@ -8,7 +8,8 @@ import type { AddressInfo } from "node:net";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import type { App } from "../lib/app.ts";
-import { clickOn, launchOnDocument, pressKey, rectOf, rightClickAfter, rightClickAt, snapshot, solidPng, typeText, waitForDisk } from "../lib/editor.ts";
+import { clickOn, launchOnDocument, pressKey, rectOf, rightClickAfter, rightClickAt, solidPng, typeText, waitForDisk } from "../lib/editor.ts";
+import { screenshot } from "../lib/page.ts";
 import { windowByTitle, xdotool } from "../lib/x11.ts";
 
 const png = solidPng(160, 90, [201, 64, 64]);
@@ -61,7 +62,7 @@ describe("images", () => {
     await pressKey("ctrl+a");
     await typeText(`${base}/pic.png`);
     await (await app.browser.$(".pm-image-url .pm-image-thumb")).waitForDisplayed({ timeout: 5000 });
-    await snapshot(app, "/tmp/velmar-image-dialog.png");
+    await screenshot(app, "editor-image-dialog");
     await insert.click();
     await waitForDisk(app, "a.md", (t) => t.includes(`第一段。![](${base}/pic.png)`), "the web image was not inserted");
     // The dialog fades out and goes.
@@ -125,7 +126,7 @@ describe("images", () => {
 
   it("image menu: a width with its check mark, save as a copy, delete", async () => {
     await openImageMenu(app);
-    await snapshot(app, "/tmp/velmar-image-menu.png");
+    await screenshot(app, "editor-image-menu");
     await (await menuItem(app, "50%")).click();
     await waitForDisk(app, "a.md", (t) => t.includes('<img src=".images/old.png" style="max-width:50%" />'), "the width was not saved");
     await openImageMenu(app);

@@ -2,7 +2,8 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import type { App } from "../lib/app.ts";
-import { editorText, launchOnDocument, rightClickAfter, rightClickText, selectWithMouse, pressKey, snapshot, typeText, waitForDisk } from "../lib/editor.ts";
+import { launchOnDocument, rightClickAfter, rightClickText, selectWithMouse, pressKey, typeText, waitForDisk } from "../lib/editor.ts";
+import { editorText, screenshot } from "../lib/page.ts";
 
 const text = "# 菜单\n\n第一段文字。\n\n第二段文字。\n\n表格放这里\n";
 
@@ -43,7 +44,7 @@ describe("insert menu", () => {
     await menuItem(app, "引用块");
     const groups = await app.browser.execute(() => [...document.querySelectorAll(".pm-insert-menu .pm-menu-label")].map((e) => e.textContent));
     assert.deepEqual(groups, ["格式", "插入", "编辑"]);
-    await snapshot(app, "/tmp/velmar-insert-menu.png");
+    await screenshot(app, "editor-insert-menu");
     await app.browser.keys("Escape");
     await app.browser.waitUntil(async () => !(await app.browser.execute(() => document.querySelector(".pm-insert-menu") !== null)), {
       timeout: 3000,
@@ -68,7 +69,7 @@ describe("insert menu", () => {
     const rows = await app.browser.$('//label[contains(@class,"pm-size-field")][span="行数"]/input');
     const cols = await app.browser.$('//label[contains(@class,"pm-size-field")][span="列数"]/input');
     assert.deepEqual([await rows.getValue(), await cols.getValue()], ["3", "3"]);
-    await snapshot(app, "/tmp/velmar-table-size.png");
+    await screenshot(app, "editor-table-size");
     await assertOnTop(app, ".pm-table-size");
     await rows.setValue("2");
     await cols.setValue("2");
@@ -85,7 +86,7 @@ describe("insert menu", () => {
     assert.deepEqual(groups, ["插入", "编辑"]);
     await (await menuItem(app, "表格")).moveTo();
     await menuItem(app, "在下方插入行");
-    await snapshot(app, "/tmp/velmar-table-submenu.png");
+    await screenshot(app, "editor-table-submenu");
     await assertOnTop(app, ".pm-table-menu");
     await (await menuItem(app, "在下方插入行")).click();
     await waitForDisk(app, "a.md", (t) => /\| cell \|  \|\n\| --- \| --- \|\n\|  \|  \|\n\|  \|  \|/.test(t), "no row was added");

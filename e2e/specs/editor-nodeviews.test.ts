@@ -3,7 +3,8 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import type { App } from "../lib/app.ts";
-import { clickOn, editorText, launchOnDocument, pressKey, snapshot, typeText, waitForDisk } from "../lib/editor.ts";
+import { clickOn, launchOnDocument, pressKey, typeText, waitForDisk } from "../lib/editor.ts";
+import { editorText, screenshot } from "../lib/page.ts";
 
 const text = [
   "# 控件",
@@ -34,7 +35,7 @@ describe("node views", () => {
       timeout: 10000,
       timeoutMsg: "the formulas were not drawn",
     });
-    await snapshot(app, "/tmp/velmar-nodeviews.png");
+    await screenshot(app, "editor-nodeviews");
     const toc = await app.browser.execute(() => [...document.querySelectorAll(".pm-toc-entry")].map((e) => e.textContent));
     assert.deepEqual(toc, ["控件", "代码"]);
   });

@@ -4,7 +4,8 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import type { App } from "../lib/app.ts";
 import { windowByTitle, xdotool } from "../lib/x11.ts";
-import { clickOn, launchOnDocument, pressKey, rectOf, rightClickAt, selectWithMouse, snapshot, textRect, typeText, waitForDisk } from "../lib/editor.ts";
+import { clickOn, launchOnDocument, pressKey, rectOf, rightClickAt, selectWithMouse, textRect, typeText, waitForDisk } from "../lib/editor.ts";
+import { screenshot } from "../lib/page.ts";
 
 const text = [
   "# 春天",
@@ -46,7 +47,7 @@ describe("selection toolbar", () => {
   it("shows above a mouse selection, inside the editor card", async () => {
     await selectWithMouse(app, "吹过田野");
     await waitToolbar(app, true);
-    await snapshot(app, "/tmp/velmar-toolbar.png");
+    await screenshot(app, "editor-toolbar");
     const bar = (await rectOf(app, ".pm-toolbar"))!;
     const card = (await rectOf(app, ".editor-panel"))!;
     assert.ok(bar.left >= card.left + 8 && bar.right <= card.right - 8, JSON.stringify({ bar, card }));
@@ -157,7 +158,7 @@ describe("selection toolbar", () => {
     await inside(".pm-toolbar");
     await tool(app, "文字颜色");
     await inside(".pm-toolbar-sub");
-    await snapshot(app, "/tmp/velmar-small-toolbar.png");
+    await screenshot(app, "editor-small-toolbar");
     await pressKey("Escape");
     await app.browser.waitUntil(async () => app.browser.execute(() => document.querySelector(".pm-toolbar-sub") === null), {
       timeout: 3000,
@@ -178,7 +179,7 @@ describe("selection toolbar", () => {
     await clickOn(app, '//*[contains(@class,"pm-insert-menu")]//button[normalize-space(.)="表格"]');
     await (await app.browser.$(".pm-table-size")).waitForDisplayed({ timeout: 3000 });
     await inside(".pm-table-size");
-    await snapshot(app, "/tmp/velmar-small-menu.png");
+    await screenshot(app, "editor-small-menu");
     await pressKey("Escape");
   });
 });

@@ -6,6 +6,7 @@ import { runCommand } from "../overlays/actions";
 import type { EditorUi } from "../overlays/editorUi";
 import { usePlacement } from "../overlays/floating";
 import { placeCentred } from "../menus/placement";
+import { AddressField } from "./AddressField";
 import "./dialogs.css";
 
 /** Ctrl+K or the insert menu's "链接": an address for the selection, or a new linked address. */
@@ -28,20 +29,7 @@ export function LinkBox({ ui }: { ui: EditorUi }) {
     <div ref={ref} className="pm-menu pm-link-box" style={style} role="dialog" aria-label="链接" onContextMenu={(e) => e.preventDefault()}>
       <div className="pm-link-box-row">
         <Link size={15} />
-        <input
-          ref={input}
-          className="pm-input"
-          value={href}
-          placeholder="https://"
-          spellCheck={false}
-          onChange={(e) => setHref(e.target.value)}
-          onKeyDown={(e) => {
-            if (e.key === "Enter") {
-              e.preventDefault();
-              confirm();
-            }
-          }}
-        />
+        <AddressField input={input} value={href} onChange={setHref} onConfirm={confirm} />
       </div>
       <div className="pm-link-box-actions">
         <button type="button" className="btn" onClick={cancel}>

@@ -48,6 +48,7 @@ import { copyText, runCommand } from "../overlays/actions";
 import type { EditorUi, ToolbarAnchor } from "../overlays/editorUi";
 import { usePlacement } from "../overlays/floating";
 import { boxOf, placeToolbar, placeUnder, type ToolbarPlacement } from "../menus/placement";
+import { AddressField } from "../dialogs/AddressField";
 import { TOOLBAR_CLASS } from "./tracker";
 import "./toolbar.css";
 
@@ -119,23 +120,14 @@ function LinkBox({ ui, state, onDone }: { ui: EditorUi; state: EditorState; onDo
   };
   return (
     <>
-      <input
-        ref={input}
-        className="pm-input"
+      <AddressField
+        input={input}
         value={href}
-        placeholder="https://"
-        spellCheck={false}
-        onChange={(e) => setHref(e.target.value)}
-        onKeyDown={(e) => {
-          if (e.key === "Enter") {
-            e.preventDefault();
-            confirm(href);
-          } else if (e.key === "Escape") {
-            e.preventDefault();
-            e.stopPropagation();
-            onDone();
-            ui.view.focus();
-          }
+        onChange={setHref}
+        onConfirm={() => confirm(href)}
+        onEscape={() => {
+          onDone();
+          ui.view.focus();
         }}
       />
       <button type="button" className="btn primary" onClick={() => confirm(href)}>
