@@ -8,8 +8,8 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev libfontconfig-dev
   nlohmann-json3-dev libre2-dev libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev brotli
   libgtest-dev libgmock-dev
-  xvfb xauth dbus dbus-x11 webkit2gtk-driver chromium poppler-utils openbox xdotool
-  fonts-noto-cjk
+  xvfb xauth dbus dbus-x11 webkit2gtk-driver chromium poppler-utils openbox xdotool python3-gi gir1.2-glib-2.0
+  fonts-noto-cjk fonts-noto-color-emoji
   ripgrep hyperfine wrk fd-find
 )
 

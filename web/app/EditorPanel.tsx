@@ -42,6 +42,7 @@ export function EditorPanel({ slot }: { slot: Slot }) {
   const hint = status === "empty" ? "从左边栏新建或打开文档" : status === "unreadable" ? "无法读取该文档" : null;
   return (
     <div className={`editor-panel${focused ? " focused" : ""}`} onMouseDown={() => controller.current?.pressed()}>
+      {record?.readonly && <div className="editor-readonly-title">{record.title}</div>}
       <div ref={scrollRef} className="editor-scroll" hidden={hint !== null}>
         <div ref={placeRef} className="editor-column" />
       </div>

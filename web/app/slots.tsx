@@ -9,9 +9,7 @@ export {
   ArticleList as ArticleListSlot,
 } from "../sidebar";
 
-export function HistoryPaneSlot() {
-  return <div className="pane-heading">历史记录</div>;
-}
+export { HistoryPane as HistoryPaneSlot } from "../history";
 
 export function FindPanelSlot() {
   return <div className="pane-heading">搜索</div>;

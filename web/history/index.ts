@@ -1,0 +1,3 @@
+import "./history.css";
+
+export { HistoryPane } from "./HistoryPane";
