@@ -1,13 +1,13 @@
 // Images in the real application: the image dialog (a local file, a web address) and the image menu.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import type { App } from "../lib/app.ts";
+import { FakeFileManager } from "../lib/fileManager.ts";
 import { clickOn, launchOnDocument, pressKey, rectOf, rightClickAfter, rightClickAt, solidPng, typeText, waitForDisk } from "../lib/editor.ts";
 import { screenshot } from "../lib/page.ts";
 import { windowByTitle, xdotool } from "../lib/x11.ts";
@@ -107,20 +107,17 @@ describe("images", () => {
     await waitForDisk(app, "a.md", (t) => t.includes("![](.images/old.png)"), "undo did not bring the picture back");
 
     // The host asks the desktop's file manager to show the picture's own file.
-    const monitor = spawn("dbus-monitor", ["--session", "interface='org.freedesktop.FileManager1'"], { stdio: ["ignore", "pipe", "ignore"] });
-    let heard = "";
-    monitor.stdout.on("data", (chunk) => (heard += chunk));
+    const manager = await FakeFileManager.start();
     try {
-      await new Promise((r) => setTimeout(r, 300)); // the monitor is listening
       await openImageMenu(app);
       await (await menuItem(app, "打开图片位置")).click();
       const uri = pathToFileURL(join(app.dirs.vault, ".images/old.png")).href;
-      await app.browser.waitUntil(async () => heard.includes("ShowItems") && heard.includes(uri), {
+      await app.browser.waitUntil(async () => manager.requests.some((r) => r.method === "ShowItems" && r.uris.includes(uri)), {
         timeout: 5000,
-        timeoutMsg: `the file manager was not asked to show ${uri}: ${heard}`,
+        timeoutMsg: `the file manager was not asked to show ${uri}: ${JSON.stringify(manager.requests)}`,
       });
     } finally {
-      monitor.kill();
+      manager.stop();
     }
   });
 
