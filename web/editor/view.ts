@@ -2,6 +2,8 @@ import type { EditorState, Transaction } from "prosemirror-state";
 import { EditorView, type DirectEditorProps } from "prosemirror-view";
 import "./editor.css";
 import "./nodeviews/nodeviews.css";
+import { linkPlugin } from "./links";
+import { handleEditorPaste } from "./paste";
 import { EditorUi } from "./overlays/editorUi";
 import { CodeBlockView } from "./nodeviews/codeBlock";
 import { FootnoteDefView, FootnoteRefView } from "./nodeviews/footnote";
@@ -16,6 +18,8 @@ export interface MountOptions {
   dispatch?(view: EditorView, tr: Transaction): void;
   editable?(): boolean;
   onFocusChange?(focused: boolean): void;
+  /** Opens a link's target (Ctrl-click); the target as the document holds it. */
+  openLink?(href: string): void;
   /**
    * The element the editor scrolls in. Given, formulas are drawn only once they come near its
    * visible part: typeset formulas are almost half the elements of a formula-rich document, and
@@ -59,6 +63,8 @@ export function mountEditor(place: HTMLElement, state: EditorState, options: Mou
     {
       state,
       attributes: { class: "pm-editor" },
+      plugins: options.openLink ? [linkPlugin(options.openLink)] : [],
+      handlePaste: handleEditorPaste,
       editable: () => options.editable?.() ?? true,
       dispatchTransaction(this: EditorView, tr: Transaction) {
         const before = this.state.doc;
