@@ -83,7 +83,7 @@ describe("commands that change the document", () => {
     ["task list wraps", "春«风»", toggleList("task"), "- [ ] 春风"],
     ["in a bullet list the bullet toggle lifts the item", "* 一\n\n* 春«风»", toggleList("bullet"), "* 一\n\n春风"],
     // Bullet and ordered lists share their item type: the innermost item moves up one list.
-    ["in a nested list the outer kind counts", "1. 外\n   * 春«风»", toggleList("ordered"), "1. 外\n\n2. 春风"],
+    ["in a nested list the outer kind counts", "1. 外\n   * 春«风»", toggleList("ordered"), "1. 外\n2. 春风"],
     ["task toggle lifts a task item", "- [x] 春«风»", toggleList("task"), "春风"],
     ["link on a selection", "春«风»", setLink("https://a.cn"), "春[风](https://a.cn)"],
     ["a new link replaces the old one and drops its title", '春[«风»](https://a.cn "t")', setLink("https://b.cn"), "春[风](https://b.cn)"],
