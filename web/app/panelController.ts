@@ -162,6 +162,8 @@ export class PanelController {
     return mountEditor(this.place, state, {
       scrollRoot: this.scrollBox() ?? undefined,
       resolveImageSrc: (src) => this.resolveImageSrc(src),
+      vaultRoot: () => this.file?.vaultRoot ?? null,
+      isFocusedPanel: () => this.focused,
       dispatch: (view, tr) => this.dispatch(view, tr),
       editable: () => this.scheduler.file !== null,
       openLink: (href) => void platform.shell.openUrl(href).catch((error) => reportFailure("打开链接", error)),

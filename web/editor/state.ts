@@ -8,6 +8,7 @@ import { imageUploadPlugin, type ImageUploader } from "./imageUpload";
 import { markdownInputRules } from "./inputRules";
 import { editorKeymap } from "./keymap";
 import { placeholderPlugin } from "./placeholder";
+import { bubbleToolbar } from "./toolbar/tracker";
 
 export interface EditorOptions {
   /** The Markdown typing rules (the `markdownInput` display setting). */
@@ -38,6 +39,7 @@ export function editorPlugins(options: EditorOptions = {}): Plugin[] {
     searchHighlight(),
   ];
   if (options.markdownInput) plugins.push(markdownInputRules());
+  plugins.push(bubbleToolbar());
   return plugins;
 }
 

@@ -68,7 +68,7 @@ std::string_view content_security_policy() {
   return "default-src 'self'; "
          "script-src 'self' 'wasm-unsafe-eval'; "
          "style-src 'self' 'unsafe-inline'; "
-         "img-src 'self' velmar-asset: data:; "
+         "img-src 'self' velmar-asset: data: http: https:; "
          "connect-src 'self' velmar-asset:";
 }
 
