@@ -90,6 +90,18 @@ describe("the find panel", () => {
     assert.equal(await toastText(app), "");
   });
 
+  it("Enter in the field steps through the matches and leaves the document alone", async () => {
+    await search(app, "ab");
+    await until(app, "ab found nothing", async () => (await summary(app)) !== "");
+    const before = await editorText(app);
+    await app.browser.keys(["Enter"]);
+    await app.browser.keys(["Enter"]);
+    await until(app, "no match became active", async () => (await text(app, ".search-match-active")) !== "");
+    assert.equal(await app.browser.execute(() => document.activeElement?.classList.contains("find-input") ?? false), true);
+    assert.equal(await editorText(app), before);
+    assert.equal(onDisk(app, "a.md"), files["a.md"]);
+  });
+
   it("fuzzy ac spans abc, and a click on a row selects the match in the editor", async () => {
     await toggle(app, "近似匹配");
     await search(app, "ac");

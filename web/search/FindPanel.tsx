@@ -1,9 +1,9 @@
 import { X } from "lucide-react";
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { memo, useEffect, useRef, useState, type ReactNode } from "react";
 import { ConfirmDialog } from "../app/chrome/ConfirmDialog";
 import { Tooltip } from "../app/chrome/Tooltip";
 import { usePanelStore } from "../app/stores/panelStore";
-import { useSearchStore, type SearchOptions, type VaultResult } from "../app/stores/searchStore";
+import { useSearchStore, type DocMatch, type SearchOptions, type VaultResult } from "../app/stores/searchStore";
 import { useVaultStore } from "../app/stores/vaultStore";
 import type { HitRange } from "../app/types";
 import {
@@ -22,16 +22,22 @@ const GROUP_PREVIEW = 5;
 const ROWS_PER_STEP = 100;
 const GROUPS_PER_STEP = 40;
 
+// A row shows two lines at most; what lies beyond them is never drawn, so a long paragraph is cut
+// well past that point instead of being laid out whole in every row.
+const LINE_CHARS = 500;
+
 /** A line with every occurrence wrapped in a mark element. */
 function MarkedLine({ text, ranges }: { text: string; ranges: HitRange[] }) {
+  const shown = text.length > LINE_CHARS ? text.slice(0, LINE_CHARS) : text;
   const parts: ReactNode[] = [];
   let at = 0;
-  ranges.forEach((r, i) => {
-    if (r.start > at) parts.push(text.slice(at, r.start));
-    parts.push(<mark key={i}>{text.slice(r.start, r.end)}</mark>);
+  for (const [i, r] of ranges.entries()) {
+    if (r.start >= shown.length) break;
+    if (r.start > at) parts.push(shown.slice(at, r.start));
+    parts.push(<mark key={i}>{shown.slice(r.start, r.end)}</mark>);
     at = r.end;
-  });
-  if (at < text.length) parts.push(text.slice(at));
+  }
+  if (at < shown.length) parts.push(shown.slice(at));
   return <span className="find-line">{parts}</span>;
 }
 
@@ -55,6 +61,15 @@ function useGrowingCount(total: number, step: number, resetKey: unknown) {
   return { shown: Math.min(shown, total), end: shown < total ? <div ref={end} className="find-more-sentinel" /> : null };
 }
 
+// Moving the active match redraws its old and new rows only.
+const DocumentRow = memo(function DocumentRow({ match, index, active }: { match: DocMatch; index: number; active: boolean }) {
+  return (
+    <button type="button" className={`find-row${active ? " active" : ""}`} onClick={() => jumpToMatch(index)}>
+      <MarkedLine text={match.lineText} ranges={match.ranges} />
+    </button>
+  );
+});
+
 function DocumentResults() {
   const matches = useSearchStore((s) => s.docMatches);
   const active = useSearchStore((s) => s.activeMatchIndex);
@@ -62,14 +77,7 @@ function DocumentResults() {
   return (
     <div className="find-results">
       {matches.slice(0, shown).map((m, i) => (
-        <button
-          key={i}
-          type="button"
-          className={`find-row${i === active ? " active" : ""}`}
-          onClick={() => jumpToMatch(i)}
-        >
-          <MarkedLine text={m.lineText} ranges={m.ranges} />
-        </button>
+        <DocumentRow key={i} match={m} index={i} active={i === active} />
       ))}
       {end}
     </div>

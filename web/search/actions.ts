@@ -60,9 +60,11 @@ export function clearQuery(): void {
   search.setDocMatches([]);
 }
 
-function revealMatch(view: EditorView, from: number, to: number): void {
+// Stepping from the find field keeps the focus there: in the editor, the next Enter would
+// replace the selected match with a paragraph break.
+function revealMatch(view: EditorView, from: number, to: number, focusEditor = true): void {
   const tr = view.state.tr.setSelection(TextSelection.create(view.state.doc, from, to));
-  if (view.editable) {
+  if (view.editable && focusEditor) {
     view.dispatch(tr.scrollIntoView());
     view.focus();
     return;
@@ -74,21 +76,21 @@ function revealMatch(view: EditorView, from: number, to: number): void {
 }
 
 /** Makes a document match the active one and shows it in the focused editor. */
-export function jumpToMatch(index: number): void {
+export function jumpToMatch(index: number, focusEditor = true): void {
   const search = useSearchStore.getState();
   const match = search.docMatches[index];
   const view = focusedView();
   if (!match || !view) return;
   search.setActiveMatchIndex(index);
   sendToEditor(view, { activeIndex: index });
-  revealMatch(view, match.from, match.to);
+  revealMatch(view, match.from, match.to, focusEditor);
 }
 
 /** Steps through the document matches, wrapping at either end. */
 export function stepMatch(delta: 1 | -1): void {
   const { docMatches, activeMatchIndex } = useSearchStore.getState();
   if (!docMatches.length) return;
-  jumpToMatch((Math.max(activeMatchIndex, 0) + delta + docMatches.length) % docMatches.length);
+  jumpToMatch((Math.max(activeMatchIndex, 0) + delta + docMatches.length) % docMatches.length, false);
 }
 
 // A vault hit's file has been shown: select the corresponding match of the query there.

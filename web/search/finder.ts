@@ -92,16 +92,84 @@ export function findInText(text: string, query: string, opts: FindOptions): HitR
   return compileFinder(query, opts)?.(text) ?? [];
 }
 
+/** The document's text nodes, joined by a line break that no typed query contains. */
+interface TextIndex {
+  texts: string[];
+  positions: number[];
+  /** Offset of each text in `joined`. */
+  offsets: number[];
+  joined: string;
+  /** `joined` lower-cased, made when a query first needs it. */
+  folded?: string;
+}
+
+const SEPARATOR = "\n";
+
+// Typing a query searches the same document again and again: its text is gathered once per version.
+const indexes = new WeakMap<Node, TextIndex>();
+
+function textIndex(doc: Node): TextIndex {
+  let index = indexes.get(doc);
+  if (index) return index;
+  const texts: string[] = [];
+  const positions: number[] = [];
+  doc.descendants((node, pos) => {
+    if (!node.isText) return true;
+    texts.push(node.text!);
+    positions.push(pos);
+    return false;
+  });
+  const offsets: number[] = [];
+  let at = 0;
+  for (const text of texts) {
+    offsets.push(at);
+    at += text.length + SEPARATOR.length;
+  }
+  index = { texts, positions, offsets, joined: texts.join(SEPARATOR) };
+  indexes.set(doc, index);
+  return index;
+}
+
+
+function pushMatch(matches: DocMatch[], index: TextIndex, node: number, ranges: HitRange[]): void {
+  const from = index.positions[node] + ranges[0].start;
+  matches.push({ from, to: from + ranges[0].end - ranges[0].start, lineText: index.texts[node], ranges });
+}
+
+/** A plain query in one pass over the joined text; hits are grouped by the text node they fall in. */
+function findPlain(index: TextIndex, query: string, caseSensitive: boolean): DocMatch[] {
+  const exact = caseSensitive || !hasCase(query);
+  const text = exact ? index.joined : (index.folded ??= lowerKeepingOffsets(index.joined));
+  const q = exact ? query : lowerKeepingOffsets(query);
+  const matches: DocMatch[] = [];
+  let node = 0;
+  let ranges: HitRange[] = [];
+  for (let at = text.indexOf(q); at >= 0; at = text.indexOf(q, at + q.length)) {
+    let next = node;
+    while (next + 1 < index.offsets.length && index.offsets[next + 1] <= at) next++;
+    if (next !== node && ranges.length) {
+      pushMatch(matches, index, node, ranges);
+      ranges = [];
+    }
+    node = next;
+    const start = at - index.offsets[node];
+    ranges.push({ start, end: start + q.length });
+  }
+  if (ranges.length) pushMatch(matches, index, node, ranges);
+  return matches;
+}
+
 /** One match per text node with an occurrence, pointing at its first occurrence; none spans two nodes. */
 export function findInDoc(doc: Node, query: string, opts: FindOptions): DocMatch[] {
   const find = compileFinder(query, opts);
   if (!find) return [];
+  const index = textIndex(doc);
+  const plain = !opts.fuzzy && !opts.regex && !SLASH_FORM.test(query) && !query.includes(SEPARATOR);
+  if (plain) return findPlain(index, query, opts.caseSensitive);
   const matches: DocMatch[] = [];
-  doc.descendants((node, pos) => {
-    if (!node.isText) return true;
-    const ranges = find(node.text!);
-    if (ranges.length) matches.push({ from: pos + ranges[0].start, to: pos + ranges[0].end, lineText: node.text!, ranges });
-    return false;
+  index.texts.forEach((text, node) => {
+    const ranges = find(text);
+    if (ranges.length) pushMatch(matches, index, node, ranges);
   });
   return matches;
 }

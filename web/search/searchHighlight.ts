@@ -25,8 +25,9 @@ export const searchHighlightKey = new PluginKey<HighlightState>("searchHighlight
 
 const NO_OPTIONS: FindOptions = { fuzzy: false, caseSensitive: false, regex: false };
 
-function decoration(match: DocMatch, active: boolean): Decoration {
-  return Decoration.inline(match.from, match.to, { class: active ? "search-match search-match-active" : "search-match" });
+function decoration(match: DocMatch, index: number, active: boolean): Decoration {
+  const attrs = { class: active ? "search-match search-match-active" : "search-match" };
+  return Decoration.inline(match.from, match.to, attrs, { index });
 }
 
 /** Index of the first match ending at or after `pos` (matches are in document order). */
@@ -41,14 +42,36 @@ function firstEndingFrom(matches: DocMatch[], pos: number): number {
   return lo;
 }
 
+const isDrawn = (match: DocMatch, [from, to]: DrawnWindow) => match.to >= from && match.from <= to;
+
 function draw(state: EditorState, matches: DocMatch[], activeIndex: number, [from, to]: DrawnWindow): DecorationSet {
   const decos: Decoration[] = [];
   for (let i = firstEndingFrom(matches, from); i < matches.length && matches[i].from <= to; i++) {
-    decos.push(decoration(matches[i], i === activeIndex));
+    decos.push(decoration(matches[i], i, i === activeIndex));
   }
   const active = matches[activeIndex];
-  if (active && (active.to < from || active.from > to)) decos.push(decoration(active, true));
+  if (active && !isDrawn(active, [from, to])) decos.push(decoration(active, activeIndex, true));
   return DecorationSet.create(state.doc, decos);
+}
+
+/** The drawn marks with only the active one changed: the rest of the set is kept as it is. */
+function moveActive(
+  state: EditorState,
+  decorations: DecorationSet,
+  matches: DocMatch[],
+  previous: number,
+  next: number,
+  drawn: DrawnWindow,
+): DecorationSet {
+  const removed: Decoration[] = [];
+  const added: Decoration[] = [];
+  for (const [index, active] of [[previous, false], [next, true]] as const) {
+    const match = matches[index];
+    if (!match) continue;
+    removed.push(...decorations.find(match.from, match.to, (spec) => spec.index === index));
+    if (active || isDrawn(match, drawn)) added.push(decoration(match, index, active));
+  }
+  return decorations.remove(removed).add(state.doc, added);
 }
 
 const clamp = (index: number, count: number) => (count ? Math.min(Math.max(index, 0), count - 1) : -1);
@@ -63,7 +86,11 @@ function apply(tr: Transaction, value: HighlightState, state: EditorState): High
   const matches = found ? findInDoc(state.doc, query, opts) : value.matches;
   const activeIndex = clamp(input?.activeIndex ?? value.activeIndex, matches.length);
   if (!found && activeIndex === value.activeIndex && drawn === value.drawn) return value;
-  return { query, opts, matches, activeIndex, drawn, decorations: draw(state, matches, activeIndex, drawn) };
+  const decorations =
+    !found && drawn === value.drawn
+      ? moveActive(state, value.decorations, matches, value.activeIndex, activeIndex, drawn)
+      : draw(state, matches, activeIndex, drawn);
+  return { query, opts, matches, activeIndex, drawn, decorations };
 }
 
 /** The window worth drawing for what the view shows now: the visible part and a screen either side. */

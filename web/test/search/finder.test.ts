@@ -49,4 +49,29 @@ describe("finding in a document", () => {
     expect(findInDoc(d, "abc", plain)).toEqual([]);
     expect(findInDoc(d, "b", plain).map((m) => m.from)).toEqual([2]);
   });
+
+  // The document's text is gathered once per version and searched in one pass: each case must give
+  // what searching every run by itself gives.
+  test.each<[string, string, Partial<FindOptions>]>([
+    ["plain across many runs", "ab", {}],
+    ["ignoring case", "AB", {}],
+    ["with case", "Ab", { caseSensitive: true }],
+    ["a run's last character", "b", {}],
+    ["the line break between runs", "b\nx", {}],
+    ["fuzzy", "ax", { fuzzy: true }],
+    ["regex", "^x", { regex: true }],
+    ["longer in lower case", "x", {}],
+  ])("%s: the same as each run alone", (_name, query, opts) => {
+    const d = doc(p("ab Ab"), p("x ", marked("ab", "strong"), "İx"), p("AB"), p("none"), p("xab"));
+    const byRun: [number, number, string, string][] = [];
+    d.descendants((node, pos) => {
+      if (!node.isText) return true;
+      const ranges = findInText(node.text!, query, { ...plain, ...opts });
+      if (ranges.length) byRun.push([pos + ranges[0].start, pos + ranges[0].end, node.text!, JSON.stringify(ranges)]);
+      return false;
+    });
+    const found = () => findInDoc(d, query, { ...plain, ...opts }).map((m) => [m.from, m.to, m.lineText, JSON.stringify(m.ranges)]);
+    expect(found()).toEqual(byRun);
+    expect(found()).toEqual(byRun);
+  });
 });

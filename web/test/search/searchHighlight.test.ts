@@ -36,6 +36,26 @@ describe("the searchHighlight plugin", () => {
     expect(marks(state)).toEqual(["cat:search-match search-match-active", "cat:search-match"]);
   });
 
+  test("moving the active match keeps the window's other marks", () => {
+    let state = createEditorState(parseMarkdown(Array.from({ length: 50 }, (_, i) => `cat ${i}`).join("\n\n")));
+    const size = state.doc.content.size;
+    state = set(state, { query: "cat", opts, activeIndex: 0, drawn: [0, 30] });
+    const specs = (s: EditorState) => searchHighlightKey.getState(s)!.decorations.find().map((d) => d.spec);
+    const activeAt = (s: EditorState) =>
+      marks(s).flatMap((m, i) => (m.endsWith("search-match-active") ? [searchHighlightKey.getState(s)!.decorations.find()[i].from] : []));
+    // [new active match, marks drawn, marks kept from before]
+    for (const [index, drawnCount, kept] of [[2, 5, 3], [45, 6, 4], [1, 5, 4]] as const) {
+      const before = specs(state);
+      state = set(state, { activeIndex: index });
+      const now = searchHighlightKey.getState(state)!;
+      expect(now.decorations.find()).toHaveLength(drawnCount);
+      expect(activeAt(state)).toEqual([now.matches[index].from]);
+      // Only the old and the new active marks were made again.
+      expect(specs(state).filter((spec) => before.includes(spec))).toHaveLength(kept);
+    }
+    expect(marks(state)).toEqual(marks(set(set(state, { drawn: [0, size] }), { drawn: [0, 30] })));
+  });
+
   test("finds again only when the query, the options or the document change", () => {
     let state = set(createEditorState(parseMarkdown("cat\n")), { query: "cat", opts, activeIndex: 0 });
     const first = searchHighlightKey.getState(state)!.matches;
