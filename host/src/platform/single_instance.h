@@ -23,7 +23,7 @@ struct Handover {
 std::string encode_handover(const Handover& h);
 std::optional<Handover> decode_handover(std::string_view bytes);
 
-// $XDG_RUNTIME_DIR/velmar, or /tmp/velmar-<uid> when there is no usable runtime folder. The
+// $XDG_RUNTIME_DIR/<application id>, or /tmp/<application id>-<uid> when there is no usable runtime folder. The
 // folder is created 0700 and refused unless it is a real folder owned by the user and closed to
 // others.
 std::expected<std::filesystem::path, std::string> instance_dir();

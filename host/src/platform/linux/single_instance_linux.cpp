@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/app_identity.h"
 #include "core/paths.h"
 
 namespace velmar::platform {
@@ -132,8 +133,9 @@ std::optional<Handover> decode_handover(std::string_view bytes) {
 
 std::expected<fs::path, std::string> instance_dir() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (usable_runtime_dir(runtime)) return private_dir(fs::path(runtime) / "velmar");
-  return private_dir(fs::path("/tmp") / ("velmar-" + std::to_string(getuid())));
+  const std::string id(core::kAppId);
+  if (usable_runtime_dir(runtime)) return private_dir(fs::path(runtime) / id);
+  return private_dir(fs::path("/tmp") / (id + "-" + std::to_string(getuid())));
 }
 
 std::expected<std::unique_ptr<InstanceListener>, std::string> claim_instance(const fs::path& dir, const Handover& mine) {
