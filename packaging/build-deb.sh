@@ -9,7 +9,7 @@ root=$work/root
 rm -rf "$work"
 mkdir -p "$root"
 
-make --no-print-directory -C "$here/.." install DESTDIR="$root" PREFIX=/usr >/dev/null
+make --no-print-directory -C "$here/.." install-files DESTDIR="$root" PREFIX=/usr >/dev/null
 # This copy is updated by apt; the program says so instead of offering its own update.
 echo apt > "$root/usr/share/velmar/installed-by-package-manager"
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$root/usr/bin/velmar"

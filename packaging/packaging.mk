@@ -17,7 +17,7 @@ datadir  = $(DESTDIR)$(PREFIX)/share
 appdir   = $(datadir)/velmar
 icondir  = $(datadir)/icons/hicolor
 
-.PHONY: icons install uninstall deb update-archive
+.PHONY: icons install install-files uninstall deb update-archive
 
 # PNG sizes of the icon, drawn from the SVG source.
 ICON_PNGS := $(foreach s,$(ICON_SIZES),$(BUILD)/icons/$(s)x$(s)/$(APP_ID).png)
@@ -31,6 +31,10 @@ SERVED_FILES = $(wildcard $(BUILD)/third-party-licenses.json)
 SERVED_DIRS = $(wildcard $(BUILD)/fonts)
 
 install: host icons
+	@$(MAKE) --no-print-directory install-files
+
+# The copying alone, from a finished build (the package and the release archive stage with it).
+install-files:
 	install -Dm755 $(BUILD)/velmar $(bindir)/velmar
 	install -d $(appdir)
 	$(if $(SERVED_FILES),install -m644 $(SERVED_FILES) $(appdir)/)
@@ -56,7 +60,7 @@ deb: host icons
 # The per-user install's archive: VERSION, bin/ and share/ as installed with PREFIX=/.
 update-archive: host icons
 	rm -rf $(BUILD)/dist/tree
-	$(MAKE) --no-print-directory install DESTDIR=$(abspath $(BUILD)/dist/tree) PREFIX=
+	$(MAKE) --no-print-directory install-files DESTDIR=$(abspath $(BUILD)/dist/tree) PREFIX=
 	echo $(VERSION) > $(BUILD)/dist/tree/VERSION
 	tar --owner=0 --group=0 -czf $(BUILD)/dist/velmar-$(VERSION)-linux-$(DEB_ARCH).tar.gz -C $(BUILD)/dist/tree .
 	@echo "sign it with: node packaging/sign-update.mjs <secret key file> $(BUILD)/dist/velmar-$(VERSION)-linux-$(DEB_ARCH).tar.gz <download url>"
