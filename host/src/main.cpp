@@ -47,11 +47,11 @@ int main(int argc, char** argv) {
   // desktop entry and show its icon.
   const std::string app_id(core::kAppId);
   g_set_prgname(app_id.c_str());
+  gdk_set_program_class(app_id.c_str());  // before the display opens, so its leader window has it too
   if (!gtk_init_check(&argc, &argv)) {
     std::fputs("velmar: cannot open the display\n", stderr);
     return 1;
   }
-  gdk_set_program_class(app_id.c_str());
   gtk_window_set_default_icon_name(app_id.c_str());
 
   // This version has started: the per-user versions it replaced may go.

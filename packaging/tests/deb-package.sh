@@ -45,9 +45,8 @@ printf '# 标题\n\n正文。\n' > "$work/笔记.md"
 check_window() {
   local how=$1 win=""
   for _ in $(seq 300); do
-    win=$(xdotool search --class "$id" 2>/dev/null | head -n1 || true)
-    [ -n "$win" ] && xprop -id "$win" WM_CLASS 2>/dev/null | grep -q "$id" && break
-    win=""
+    win=$(xdotool search --onlyvisible --class "$id" 2>/dev/null | head -n1 || true)
+    [ -n "$win" ] && break
     sleep 0.1
   done
   [ -n "$win" ] || fail "$how: no window with class $id"
