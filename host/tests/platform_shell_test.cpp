@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "core/app_identity.h"
 #include "platform/dialog_options.h"
 #include "platform/page_resources.h"
 #include "platform/single_instance.h"
@@ -159,7 +160,7 @@ TEST(SingleInstance, RuntimeFolderMustBePrivate) {
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   auto dir = platform::instance_dir();
   ASSERT_TRUE(dir) << dir.error();
-  EXPECT_EQ(*dir, runtime / "velmar");
+  EXPECT_EQ(*dir, runtime / std::string(core::kAppId));  // the channel is named by the application id
   struct stat st{};
   ASSERT_EQ(stat(dir->c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);

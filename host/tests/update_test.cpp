@@ -83,7 +83,6 @@ class Updater : public IsolatedHome {
       res.set_content(archive, "application/gzip");
     });
     thread = std::thread([this] { server.listen_after_bind(); });
-    server.wait_until_ready();
     app::register_all_commands(router, context);
     configure("http://127.0.0.1:" + std::to_string(port) + "/latest.json", keys.public_b64());
   }
@@ -258,7 +257,7 @@ TEST(UpdateFeed, SettingsDefaultToTheProjectsFeedAndKey) {
 TEST(UpdateFeed, FeedNeedsVersionAddressAndSignature) {
   EXPECT_TRUE(update::parse_feed(R"({"version":"1.7.0","url":"https://a/b","signature":"c","notes":"x"})"));
   EXPECT_EQ(update::parse_feed(R"({"version":"1.7.0","url":"https://a/b"})").error(),
-            "invalid update feed: missing required key signature");
+            "invalid update feed: missing field `signature`");
   EXPECT_EQ(update::parse_feed(R"({"version":"next","url":"u","signature":"s"})").error(),
             "invalid update feed: invalid version");
 }
