@@ -70,7 +70,8 @@ stop_app() {
 xdg-mime default $id.desktop text/markdown
 [ "$(xdg-mime query default text/markdown)" = "$id.desktop" ] || fail "xdg-mime did not take the default"
 [ "$(xdg-mime query filetype "$work/笔记.md")" = text/markdown ] || fail "a .md file is not text/markdown here"
-xdg-open "$work/笔记.md"
+# Without a desktop environment xdg-open runs the program in the foreground.
+xdg-open "$work/笔记.md" &
 check_window "xdg-open"
 stop_app
 gio open "$work/笔记.md"
