@@ -9,20 +9,28 @@
 //   keystroke a character typed at the start of a frame (through the browser's own editing, as a
 //             key would) -> the frame that shows it has been painted. Under one frame means the
 //             keystroke reaches the screen in the next frame. Of that, "editor" is the time until
-//             the editor has taken the character and updated its view.
+//             the editor has taken the character and updated its view, and "page work" the part of
+//             it that is the page's own: from the editor starting to read the changed DOM (its
+//             observer taking the mutation records) to the end of its update (state apply with every
+//             plugin, view update), without WebKit's own editing before it.
+//
+// The editor runs with every plugin of the writing surface, the Markdown typing rules included.
 //
 // The reference is WebKit itself: the editor's drawn 1 MB document copied into a bare contenteditable
 // element in the same window (no editor code at all), opened by setting its HTML and typed into the
 // same way. It is the floor any editor on this engine and machine starts from.
-import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { launchApp, type App, type AppDirs } from "../e2e/lib/app.ts";
+import { launchApp, withSession, type App, type AppDirs } from "../e2e/lib/app.ts";
 import { generateDocument } from "./markdown-corpus.mjs";
 
 const OPEN_TARGET_MS = 1000;
 const KEY_TARGET_MS = 16;
+const PAGE_WORK_TARGET_MS = 2;
+const KEY_RATIO_TARGET = 1.1;
 const OPEN_ROUNDS = 3;
 const KEYSTROKES = 60;
+// Keystrokes per WebDriver request: a request that runs for minutes on a busy machine times out.
+const KEY_BATCH = 10;
 const KEY_GAP_MS = 100; // a fast typist: ten characters a second
 
 interface Doc {
@@ -42,14 +50,8 @@ const small = makeDoc("small.md", 1024);
 // Another small document, told apart by its last heading.
 const other = makeDoc("other.md", 1024, "\n\n## 另一篇\n");
 
-/** A registered vault whose last session is the small document, so the page shows the vault at boot. */
-function withSession(dirs: AppDirs) {
-  const data = join(dirs.dataHome, "Velmar");
-  mkdirSync(data, { recursive: true });
-  const vault = { name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null };
-  const session = { vaultPath: dirs.vault, filePath: join(dirs.vault, small.name) };
-  writeFileSync(join(data, "vaults.json"), JSON.stringify({ vaults: [vault], last_session: session }));
-}
+/** A registered vault whose last session is the small document, with the Markdown typing rules on. */
+const prepare = (dirs: AppDirs) => withSession(dirs, small.name, { markdownInput: true });
 
 /** Clicks the document in the article list; milliseconds until its last heading has been painted. */
 async function timeOpen(app: App, doc: Doc): Promise<number> {
@@ -134,6 +136,8 @@ async function timeBareOpen(app: App, doc: Doc): Promise<number> {
 interface Keystroke {
   total: number;
   editor: number;
+  /** The page's own work on the change; -1 for the bare element, which has none. */
+  page: number;
 }
 
 async function timeTyping(app: App, target: Target = "editor"): Promise<Keystroke[]> {
@@ -155,8 +159,25 @@ async function timeTyping(app: App, target: Target = "editor"): Promise<Keystrok
   // The editor takes over the selection; whatever the last open left to do settles.
   await new Promise((r) => setTimeout(r, 2000));
 
+  const samples: Keystroke[] = [];
+  let dirty = false;
+  while (samples.length < KEYSTROKES) {
+    const batch = await typeBatch(app, selector, Math.min(KEY_BATCH, KEYSTROKES - samples.length));
+    samples.push(...batch.samples);
+    dirty ||= batch.dirty;
+  }
+  if (target === "editor" && !dirty) throw new Error("typing did not mark the document dirty");
+  return samples;
+}
+
+/**
+ * Types `count` characters where the selection is, one every KEY_GAP_MS. `dirty`: the page showed the
+ * document as changed once the last of them was painted (between batches an autosave may clean it).
+ */
+async function typeBatch(app: App, selector: string, count: number): Promise<{ samples: Keystroke[]; dirty: boolean }> {
+  type Result = { samples: Keystroke[]; dirty: boolean } | { error: string };
   const result = await app.browser.executeAsync(
-    (selector: string, count: number, gap: number, done: (r: { samples: Keystroke[] } | { error: string }) => void) => {
+    (selector: string, count: number, gap: number, done: (r: Result) => void) => {
       const editor = document.querySelector<HTMLElement>(selector)!;
       // The document the view has drawn; it grows by one with every character the editor took.
       // The bare element has no editor: its text is the document.
@@ -170,11 +191,32 @@ async function timeTyping(app: App, target: Target = "editor"): Promise<Keystrok
         channel.port1.onmessage = fn;
         channel.port2.postMessage(null);
       };
+      // The editor's observer takes the mutation records first thing when it reads a change; an
+      // observer made after it is told of the same records right after the editor has finished.
+      let pageStart = -1;
+      let pageEnd = -1;
+      let armed = false;
+      const takeRecords = MutationObserver.prototype.takeRecords;
+      MutationObserver.prototype.takeRecords = function (this: MutationObserver) {
+        if (armed && pageStart < 0) pageStart = performance.now();
+        return takeRecords.call(this);
+      };
+      const after = new MutationObserver(() => {
+        if (armed && pageStart >= 0 && pageEnd < 0) pageEnd = performance.now();
+      });
+      after.observe(editor, { subtree: true, childList: true, characterData: true });
+      const finish = (result: Result) => {
+        MutationObserver.prototype.takeRecords = takeRecords;
+        after.disconnect();
+        done(result);
+      };
       const type = () => {
         const expected = drawnSize() + 1;
+        pageStart = pageEnd = -1;
+        armed = !bare;
         const start = performance.now();
         if (!document.execCommand("insertText", false, chars[samples.length % chars.length])) {
-          return done({ error: "the editor did not accept typed text" });
+          return finish({ error: "the editor did not accept typed text" });
         }
         // The editor reads the change in the mutation observer's microtask, queued before this one.
         let editorMs = -1;
@@ -183,12 +225,15 @@ async function timeTyping(app: App, target: Target = "editor"): Promise<Keystrok
         });
         const settled = () => {
           if (drawnSize() < expected) {
-            if (performance.now() - start > 5000) return done({ error: "a typed character never reached the editor" });
+            if (performance.now() - start > 20000) return finish({ error: "a typed character never reached the editor" });
             return requestAnimationFrame(() => afterPaint(settled));
           }
+          armed = false;
           const total = performance.now() - start;
-          samples.push({ total, editor: editorMs < 0 ? total : editorMs });
-          if (samples.length === count) done({ samples });
+          const page = bare ? -1 : pageEnd - pageStart;
+          if (!bare && (pageStart < 0 || pageEnd < 0)) return finish({ error: "the editor's reading of the change was not seen" });
+          samples.push({ total, editor: editorMs < 0 ? total : editorMs, page });
+          if (samples.length === count) finish({ samples, dirty: document.querySelector(".breadcrumb .dirty-dot") !== null });
           else setTimeout(() => requestAnimationFrame(type), gap);
         };
         afterPaint(settled);
@@ -196,14 +241,11 @@ async function timeTyping(app: App, target: Target = "editor"): Promise<Keystrok
       requestAnimationFrame(type);
     },
     selector,
-    KEYSTROKES,
+    count,
     KEY_GAP_MS,
   );
   if ("error" in result) throw new Error(result.error);
-  if (target === "bare") return result.samples;
-  const dirty = await app.browser.execute(() => document.querySelector(".breadcrumb .dirty-dot") !== null);
-  if (!dirty) throw new Error("typing did not mark the document dirty");
-  return result.samples;
+  return result;
 }
 
 function quantile(values: number[], q: number): number {
@@ -215,7 +257,7 @@ const ms = (v: number) => `${v.toFixed(1)} ms`;
 const verdict = (met: boolean) => (met ? "met" : "MISSED");
 
 const vault = Object.fromEntries([big, small, other].map((doc) => [doc.name, doc.text]));
-const app = await launchApp({ vault, prepare: withSession });
+const app = await launchApp({ vault, prepare });
 try {
   await app.browser.setTimeout({ script: 300_000 });
   await app.browser.waitUntil(
@@ -249,7 +291,8 @@ try {
   console.log(`  from the ${kb(big)} document to a small one: median ${ms(median(opens.leave))} (runs ${runs(opens.leave)} ms)`);
   const figures = (keys: Keystroke[]) => {
     const total = keys.map((k) => k.total);
-    return `median ${ms(median(total))} p95 ${ms(quantile(total, 0.95))} max ${ms(Math.max(...total))}, editor median ${ms(median(keys.map((k) => k.editor)))}`;
+    const page = keys[0]!.page < 0 ? "" : `, page work median ${ms(median(keys.map((k) => k.page)))}`;
+    return `median ${ms(median(total))} p95 ${ms(quantile(total, 0.95))} max ${ms(Math.max(...total))}, editor median ${ms(median(keys.map((k) => k.editor)))}${page}`;
   };
   const keyBig = median(keysBig.map((k) => k.total));
   console.log(
@@ -258,7 +301,16 @@ try {
   console.log(`  ${kb(big)}: ${figures(keysBig)}`);
   console.log(`  ${kb(small)}: ${figures(keysSmall)}`);
   console.log(`  WebKit alone, bare contenteditable with the same ${kb(big)}: ${figures(keysBare)}`);
-  console.log(`  ratio to WebKit alone: open ${(openBig / median(bareOpens)).toFixed(2)}, keystroke ${(keyBig / median(keysBare.map((k) => k.total))).toFixed(2)}`);
+  const keyRatio = keyBig / median(keysBare.map((k) => k.total));
+  console.log(`  ratio to WebKit alone: open ${(openBig / median(bareOpens)).toFixed(2)}`);
+  console.log(
+    `keystroke to painted frame, ${kb(big)}, ratio to WebKit alone: ${keyRatio.toFixed(2)}  (target <= ${KEY_RATIO_TARGET}) ${verdict(keyRatio <= KEY_RATIO_TARGET)}`,
+  );
+  const pageBig = median(keysBig.map((k) => k.page));
+  console.log(
+    `page work per keystroke (state apply + view update, all plugins), ${kb(big)}: median ${ms(pageBig)}, p95 ${ms(quantile(keysBig.map((k) => k.page), 0.95))}` +
+      `; ${kb(small)}: median ${ms(median(keysSmall.map((k) => k.page)))}  (target median <= ${PAGE_WORK_TARGET_MS} ms) ${verdict(pageBig <= PAGE_WORK_TARGET_MS)}`,
+  );
 } finally {
   await app.close();
 }

@@ -18,5 +18,7 @@ export default defineConfig({
     passWithNoTests: true,
     // Generated-document tests do real work; a busy shared machine must not turn them into timeouts.
     testTimeout: 60000,
+    // Exports embed KaTeX's stylesheet as text; tests need it processed like the build does.
+    css: { include: [/katex\.min\.css/] },
   },
 });

@@ -37,7 +37,8 @@ export interface AppDirs {
   vault: string;
 }
 
-async function freePort(): Promise<number> {
+/** A loopback port nothing listens on right now. */
+export async function freePort(): Promise<number> {
   return new Promise((resolvePort, reject) => {
     const server = createServer();
     server.once("error", reject);
@@ -170,6 +171,10 @@ export class App {
       (cmd: string, args: unknown, done: (a: Answer) => void) => {
         (window as any).webkit.messageHandlers.velmar
           .postMessage(args === undefined ? { cmd } : { cmd, args })
+          // A large answer comes as a marker whose text is fetched, as the page's transport does.
+          .then((v: any) =>
+            typeof v?.__velmarAnswer === "string" ? fetch(`/.host/answer/${v.__velmarAnswer}`).then((r) => r.json()) : v,
+          )
           .then(
             (v: unknown) => done({ ok: v === undefined ? null : v }),
             (e: any) => done({ err: e && typeof e === "object" && "message" in e ? e.message : String(e) }),
@@ -258,15 +263,18 @@ export class App {
 
 export const launchApp = (options?: LaunchOptions) => App.launch(options);
 
-/** Registers the vault as 书架 with `a.md` as its last session, so the page opens that file at boot. */
-export function withSession(dirs: AppDirs): void {
+/**
+ * Registers the vault as 书架 with `file` (default `a.md`) as its last session, so the page opens
+ * that file at boot; `display` becomes the stored display settings.
+ */
+export function withSession(dirs: AppDirs, file = "a.md", display?: Record<string, unknown>): void {
   const data = join(dirs.dataHome, "Velmar");
   mkdirSync(data, { recursive: true });
-  writeFileSync(
-    join(data, "vaults.json"),
-    JSON.stringify({
-      vaults: [{ name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null }],
-      last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, "a.md") },
-    }),
-  );
+  const config: Record<string, unknown> = {
+    vaults: [{ name: "书架", path: dirs.vault, lastOpenedAt: 1, lastFile: null }],
+    last_session: { vaultPath: dirs.vault, filePath: join(dirs.vault, file) },
+  };
+  // The host needs the two font fields of a stored record; the rest take their defaults.
+  if (display) config.display_settings = { fontFamily: "default", fontSize: 16, ...display };
+  writeFileSync(join(data, "vaults.json"), JSON.stringify(config));
 }

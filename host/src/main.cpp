@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/catalogue.h"
 #include "app/pending_open.h"
+#include "config/config_store.h"
 #include "core/app_identity.h"
 #include "platform/app_install.h"
 #include "platform/linux/shell/app_shell.h"
@@ -36,12 +38,35 @@ int main(int argc, char** argv) {
   options.report_startup = report && std::string(report) == "1";
 
   std::string cwd = current_dir();
-  std::unique_ptr<platform::InstanceListener> listener;
-  auto dir = platform::instance_dir();
-  auto claim = dir ? platform::claim_instance(*dir, {args, cwd}) : std::unexpected(dir.error());
-  if (claim && !*claim) return 0;  // the running instance has the arguments now
-  if (claim) listener = std::move(*claim);
-  else std::fprintf(stderr, "velmar: running without single-instance hand-over: %s\n", claim.error().c_str());
+  // The running instance is the one that holds the configuration's lock; a later start hands over
+  // to it. Without a folder for the configuration nothing can be written there, and we run alone.
+  std::unique_ptr<platform::RunningInstance> instance;
+  std::error_code ec;
+  auto lock_dir = config::app_data_dir();
+  if (lock_dir) std::filesystem::create_directories(*lock_dir, ec);
+  if (!lock_dir || ec) {
+    std::fprintf(stderr, "velmar: no configuration folder, running without single-instance hand-over\n");
+  } else {
+    auto claim = platform::claim_instance(*lock_dir, platform::socket_dir_candidates(), {args, cwd});
+    if (!claim && claim.error().other_instance) {
+      // Two instances would write the same configuration and documents: never start a second one.
+      std::fprintf(stderr, "velmar: %s; not starting a second instance\n", claim.error().reason.c_str());
+      return 1;
+    }
+    if (!claim) {
+      std::fprintf(stderr, "velmar: running without single-instance hand-over: %s\n", claim.error().reason.c_str());
+    } else if (!*claim) {
+      return 0;  // the running instance has the arguments now
+    } else {
+      instance = std::move(*claim);
+      if (!instance->has_channel()) {
+        std::fprintf(stderr,
+                     "velmar: no single-instance channel (%s); the configuration stays locked by this process, so a "
+                     "second start will not run beside it\n",
+                     instance->channel_problem().c_str());
+      }
+    }
+  }
 
   // The window's class and icon carry the application id, so docks match the window to the
   // desktop entry and show its icon.
@@ -63,11 +88,11 @@ int main(int argc, char** argv) {
   app::PendingOpenSlot pending;
   if (auto file = app::pending_file_from_argv(args, cwd)) pending.put(std::move(*file));
   app::HostContext context{shell, pending};
-  app::Router router;
-  app::register_all_commands(router, context);
+  auto router = std::make_unique<app::Router>();
+  app::register_all_commands(*router, context);
 
-  if (listener) {
-    listener->start([&shell, &pending](platform::Handover h) {
+  if (instance) {
+    instance->start([&shell, &pending](platform::Handover h) {
       shell.on_main([&shell, &pending, h = std::move(h)] {
         if (auto file = app::pending_file_from_argv(h.argv, h.cwd)) {
           pending.put(std::move(*file));
@@ -77,7 +102,8 @@ int main(int argc, char** argv) {
       });
     });
   }
-  shell.run(router);
-  listener.reset();  // no hand-over may reach the shell once it is gone
+  shell.run(*router);
+  router.reset();    // the commands the page sent last (a save among them) finish while the lock is held
+  instance.reset();  // no hand-over may reach the shell once it is gone
   return 0;
 }

@@ -177,6 +177,9 @@ TEST_F(BridgeHttp, RoutesMatchMethodAndTargetByteForByteBeforeAnyTokenCheck) {
       {"GET /health", 200, R"({"status":"ok","version":"1.6.5"})"},
       {"GET /health?probe=1", 404, R"({"error":"not_found"})"},
       {"GET /health/", 404, R"({"error":"not_found"})"},
+      {"GET /templates#x", 404, R"({"error":"not_found"})"},
+      {"GET /templates\t", 404, R"({"error":"not_found"})"},
+      {"GET  /health", 404, R"({"error":"not_found"})"},
       {"GET /h%65alth", 404, R"({"error":"not_found"})"},
       {"GET /export", 404, R"({"error":"not_found"})"},
       {"POST /templates", 404, R"({"error":"not_found"})"},
@@ -442,6 +445,161 @@ TEST_F(BridgeHttp, MalformedAndBrokenRequestsNeverStopTheBridge) {
   auto next = c.Get("/health");
   ASSERT_TRUE(next);
   EXPECT_EQ(next->status, 200);
+}
+
+// Sends a request head (no body) and waits for the answer.
+Reply head_only_exchange(int port, const std::string& head) {
+  int fd = connect_to(port);
+  if (fd < 0) throw std::runtime_error("connect failed");
+  send_all(fd, head);
+  Reply r = read_reply(fd);
+  ::close(fd);
+  return r;
+}
+
+TEST_F(BridgeHttp, BodiesAreNotReadBeforeRouteTokenAndSizeAreSettled) {
+  start();
+  const std::string gib = "Content-Length: 1073741824\r\n";
+  const std::string auth_line = "X-Velmar-Token: " + token_ + "\r\n";
+  struct Case {
+    std::string name;
+    std::string head;
+    int status;
+    std::string body;
+  };
+  // Each head announces a body that is never sent: an answer can only come from the head.
+  const Case cases[] = {
+      {"no token", "PUT /templates HTTP/1.1\r\nHost: x\r\n" + gib + "\r\n", 401, R"({"error":"unauthorized"})"},
+      {"wrong token", "POST /export HTTP/1.1\r\nHost: x\r\nX-Velmar-Token: nope\r\n" + gib + "\r\n", 401,
+       R"({"error":"unauthorized"})"},
+      {"no route", "POST /nowhere HTTP/1.1\r\nHost: x\r\n" + gib + "\r\n", 404, R"({"error":"not_found"})"},
+      {"route without body", "GET /health HTTP/1.1\r\nHost: x\r\n" + gib + "\r\n", 200,
+       R"({"status":"ok","version":"1.6.5"})"},
+      {"over the limit", "PUT /templates HTTP/1.1\r\nHost: x\r\n" + auth_line + "Content-Length: 16777217\r\n\r\n", 413,
+       R"({"error":"too_large"})"},
+      {"waits for 100 Continue", "PUT /templates HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n" + gib + "\r\n", 401,
+       R"({"error":"unauthorized"})"},
+  };
+  for (const auto& c : cases) {
+    Reply r = head_only_exchange(port_, c.head);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.body, c.body) << c.name;
+    if (c.status != 200) {
+      EXPECT_NE(r.head.find("Connection: close"), std::string::npos) << c.name << "\n" << r.head;
+    }
+  }
+  // A chunked body that grows past the limit is cut off there.
+  int fd = connect_to(port_);
+  send_all(fd, "PUT /templates HTTP/1.1\r\nHost: x\r\n" + auth_line + "Transfer-Encoding: chunked\r\n\r\n");
+  std::string chunk = "100000\r\n" + std::string(0x100000, ' ') + "\r\n";
+  for (int i = 0; i < 17; ++i) {
+    if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0) break;
+  }
+  Reply chunked = read_reply(fd);
+  ::close(fd);
+  EXPECT_EQ(chunked.status, 413);
+  EXPECT_EQ(chunked.body, R"({"error":"too_large"})");
+  EXPECT_FALSE(fs::exists(data_dir() / "export-templates.json"));
+  EXPECT_EQ(client().Get("/health")->status, 200);
+}
+
+TEST_F(BridgeHttp, SlowClientsNeitherStarveOthersNorKeepTheirConnections) {
+  start();
+  // Twenty clients that send their heads a line at a time, never finishing.
+  std::vector<int> slow;
+  for (int i = 0; i < 20; ++i) {
+    int fd = connect_to(port_);
+    ASSERT_GE(fd, 0);
+    send_all(fd, "GET /templates HTTP/1.1\r\n");
+    slow.push_back(fd);
+  }
+  for (int round = 0; round < 3; ++round) {
+    std::this_thread::sleep_for(1s);
+    for (int fd : slow) (void)::send(fd, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL);
+    auto health = client().Get("/health");
+    ASSERT_TRUE(health) << "round " << round;
+    EXPECT_EQ(health->status, 200);
+  }
+  // However they trickle, their request time runs out and the bridge closes them.
+  for (int fd : slow) {
+    std::string head;
+    char buf[512];
+    bool closed = false;
+    for (int waited = 0; waited < 30 && !closed; ++waited) {
+      (void)::send(fd, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL);
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 1000) > 0) closed = ::recv(fd, buf, sizeof buf, 0) <= 0;
+    }
+    EXPECT_TRUE(closed);
+    ::close(fd);
+  }
+}
+
+TEST_F(BridgeHttp, ConnectionsBeyondTheBoundAreTurnedAwayAtOnce) {
+  start();
+  std::vector<int> held;
+  for (int i = 0; i < 32; ++i) {
+    int fd = connect_to(port_);
+    ASSERT_GE(fd, 0);
+    send_all(fd, "GET /health HTTP/1.1\r\n");  // never finished
+    held.push_back(fd);
+  }
+  std::this_thread::sleep_for(300ms);  // every one of them has its thread by now
+  Reply busy = raw_exchange(port_, "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_EQ(busy.body, R"({"error":"busy"})");
+  ::close(held.back());
+  held.pop_back();
+  bool served = false;
+  for (int i = 0; i < 50 && !served; ++i) {
+    served = raw_exchange(port_, "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").status == 200;
+    if (!served) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(served);
+  for (int fd : held) ::close(fd);
+}
+
+std::string nested_settings(std::size_t depth) {
+  return R"({"templates":[{"name":"a","format":"word","createdAt":1,"settings":)" + std::string(depth, '[') +
+         std::string(depth, ']') + "}]}";
+}
+
+TEST_F(BridgeHttp, DeepBodiesAreRefusedAndTheTemplatesFileStaysBounded) {
+  start();
+  auto c = client();
+  for (std::size_t depth : {std::size_t{600}, std::size_t{10000}, std::size_t{100000}}) {
+    auto r = c.Put("/templates", auth(), nested_settings(depth), "application/json");
+    ASSERT_TRUE(r) << depth;
+    EXPECT_EQ(r->status, 400) << depth;
+    EXPECT_EQ(r->body, R"({"error":"bad_body"})") << depth;
+    auto exported = c.Post("/export", auth(), R"({"path":"a.md","format":"html","preset":{"kind":"inline","settings":)" +
+                                                  std::string(depth, '[') + std::string(depth, ']') + "}}",
+                           "application/json");
+    ASSERT_TRUE(exported) << depth;
+    EXPECT_EQ(exported->status, 400) << depth;
+  }
+  EXPECT_FALSE(fs::exists(data_dir() / "export-templates.json"));
+
+  // Within the nesting limit, but its indented form would pass the stored file's limit.
+  ASSERT_EQ(c.Put("/templates", auth(), nested_settings(3), "application/json")->status, 200);
+  std::string saved = read_text(data_dir() / "export-templates.json");
+  std::string zeros = "0";
+  for (int i = 0; i < 70000; ++i) zeros += ",0";
+  std::string wide = R"({"templates":[{"name":"a","format":"word","createdAt":1,"settings":)" + std::string(500, '[') + zeros +
+                     std::string(500, ']') + "}]}";
+  auto refused = c.Put("/templates", auth(), wide, "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 500);
+  EXPECT_EQ(refused->body, R"({"error":"save_failed"})");
+  EXPECT_EQ(read_text(data_dir() / "export-templates.json"), saved);
+
+  // A stored file over the limit is not read at all.
+  std::filesystem::resize_file(data_dir() / "export-templates.json", (std::uintmax_t{64} << 20) + 1);
+  auto load = c.Get("/templates", auth());
+  ASSERT_TRUE(load);
+  EXPECT_EQ(load->status, 500);
+  EXPECT_EQ(load->body, R"({"error":"load_failed"})");
+  EXPECT_EQ(c.Get("/health")->status, 200);
 }
 
 TEST_F(BridgeHttp, ExpectContinueIsHonoured) {

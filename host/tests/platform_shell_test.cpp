@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 
 #include "core/app_identity.h"
@@ -113,16 +114,25 @@ struct Inbox {
   }
 };
 
+// A configuration folder with the socket folders it would use.
+struct InstancePlaces {
+  TempDir config;
+  TempDir sockets;
+  std::vector<fs::path> socket_dirs() const { return {sockets / "velmar"}; }
+};
+
 TEST(SingleInstance, SecondStartHandsOverToTheFirst) {
-  TempDir dir;
-  auto first = platform::claim_instance(dir.path(), {{"velmar"}, "/"});
-  ASSERT_TRUE(first) << first.error();
+  InstancePlaces places;
+  auto first = platform::claim_instance(places.config.path(), places.socket_dirs(), {{"velmar"}, "/"});
+  ASSERT_TRUE(first) << first.error().reason;
   ASSERT_TRUE(*first);
+  EXPECT_TRUE((*first)->has_channel());
+  EXPECT_EQ((*first)->socket_path().parent_path(), places.sockets / "velmar");
   Inbox inbox;
   (*first)->start([&](platform::Handover h) { inbox.put(std::move(h)); });
 
-  auto second = platform::claim_instance(dir.path(), {{"velmar", "notes.md"}, "/work"});
-  ASSERT_TRUE(second) << second.error();
+  auto second = platform::claim_instance(places.config.path(), places.socket_dirs(), {{"velmar", "notes.md"}, "/work"});
+  ASSERT_TRUE(second) << second.error().reason;
   EXPECT_FALSE(*second);  // handed over; the running one has confirmed it
   std::lock_guard lock(inbox.mutex);
   ASSERT_EQ(inbox.items.size(), 1u);
@@ -130,26 +140,88 @@ TEST(SingleInstance, SecondStartHandsOverToTheFirst) {
   EXPECT_EQ(inbox.items[0].cwd, "/work");
 }
 
+TEST(SingleInstance, AStartWithOtherSocketFoldersStillFindsTheRunningInstance) {
+  // Two starts that disagree about $XDG_RUNTIME_DIR share the configuration, and so the lock
+  // file, which names the running instance's socket.
+  InstancePlaces places;
+  TempDir elsewhere;
+  auto first = platform::claim_instance(places.config.path(), places.socket_dirs(), {{"velmar"}, "/"});
+  ASSERT_TRUE(first && *first);
+  Inbox inbox;
+  (*first)->start([&](platform::Handover h) { inbox.put(std::move(h)); });
+  auto second = platform::claim_instance(places.config.path(), {elsewhere / "velmar"}, {{"velmar", "b.md"}, "/"});
+  ASSERT_TRUE(second) << second.error().reason;
+  EXPECT_FALSE(*second);
+  std::lock_guard lock(inbox.mutex);
+  EXPECT_EQ(inbox.items.size(), 1u);
+}
+
+TEST(SingleInstance, UnusableSocketFoldersFallBackToAPrivateFolderOfItsOwn) {
+  InstancePlaces places;
+  fs::create_directories(places.sockets / "open");
+  fs::permissions(places.sockets / "open", fs::perms::all, fs::perm_options::replace);  // open to others: refused
+  std::vector<fs::path> unusable = {places.sockets / "open", places.sockets / std::string(120, 'x')};
+  TempDir parent;
+  auto first = platform::claim_instance(places.config.path(), unusable, {{"velmar"}, "/"}, parent.path());
+  ASSERT_TRUE(first && *first);
+  ASSERT_TRUE((*first)->has_channel()) << (*first)->channel_problem();
+  fs::path own = (*first)->socket_path().parent_path();
+  EXPECT_EQ(own.parent_path(), parent.path());
+  struct stat st{};
+  ASSERT_EQ(stat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  (*first)->start([](platform::Handover) {});
+
+  auto second = platform::claim_instance(places.config.path(), unusable, {{"velmar"}, "/"}, parent.path());
+  ASSERT_TRUE(second) << second.error().reason;
+  EXPECT_FALSE(*second);
+  first->reset();
+  EXPECT_FALSE(fs::exists(own)) << "the private folder outlived its instance";
+}
+
+TEST(SingleInstance, WithoutAnyChannelTheLockStillKeepsASecondInstanceOut) {
+  InstancePlaces places;
+  TempDir parent;
+  fs::path not_a_folder = parent.write("file");
+  std::vector<fs::path> unusable = {not_a_folder / "velmar"};
+  auto first = platform::claim_instance(places.config.path(), unusable, {{"velmar"}, "/"}, not_a_folder);
+  ASSERT_TRUE(first && *first);
+  EXPECT_FALSE((*first)->has_channel());
+  EXPECT_FALSE((*first)->channel_problem().empty());
+
+  auto second = platform::claim_instance(places.config.path(), unusable, {{"velmar"}, "/"}, not_a_folder);
+  ASSERT_FALSE(second);
+  EXPECT_TRUE(second.error().other_instance);
+  EXPECT_NE(second.error().reason.find("no single-instance channel"), std::string::npos) << second.error().reason;
+
+  first->reset();  // the lock goes with the instance
+  auto third = platform::claim_instance(places.config.path(), places.socket_dirs(), {{"velmar"}, "/"});
+  ASSERT_TRUE(third && *third);
+}
+
 TEST(SingleInstance, SocketOfAnEndedInstanceDoesNotBlockTheNextStart) {
-  TempDir dir;
+  InstancePlaces places;
+  auto claim = platform::claim_instance(places.config.path(), places.socket_dirs(), {{"velmar"}, "/"});
+  ASSERT_TRUE(claim && *claim);
+  fs::path stale = (*claim)->socket_path();
+  claim->reset();
   {
-    // What a crash leaves: a bound socket file that nobody listens on.
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    // What a crash leaves: a bound socket file that nobody listens on, named in the lock file.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    std::string p = (dir / "instance.sock").string();
-    std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
+    std::memcpy(addr.sun_path, stale.c_str(), stale.native().size() + 1);
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     close(fd);
+    std::ofstream(places.config / "instance.lock") << stale.string();
   }
-  auto claim = platform::claim_instance(dir.path(), {{"velmar"}, "/"});
-  ASSERT_TRUE(claim) << claim.error();
-  EXPECT_TRUE(*claim);
-  claim->reset();  // the ending instance releases everything: the next start runs too
-  EXPECT_FALSE(fs::exists(dir / "instance.sock"));
-  auto next = platform::claim_instance(dir.path(), {{"velmar"}, "/"});
-  ASSERT_TRUE(next) << next.error();
-  EXPECT_TRUE(*next);
+  auto next = platform::claim_instance(places.config.path(), places.socket_dirs(), {{"velmar"}, "/"});
+  ASSERT_TRUE(next) << next.error().reason;
+  ASSERT_TRUE(*next);
+  next->reset();  // the ending instance releases everything: the next start runs too
+  EXPECT_FALSE(fs::exists(stale));
+  auto after = platform::claim_instance(places.config.path(), places.socket_dirs(), {{"velmar"}, "/"});
+  ASSERT_TRUE(after && *after);
 }
 
 TEST(SingleInstance, RuntimeFolderMustBePrivate) {
@@ -158,18 +230,23 @@ TEST(SingleInstance, RuntimeFolderMustBePrivate) {
   const char* saved = std::getenv("XDG_RUNTIME_DIR");
   std::string saved_value = saved ? saved : "";
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-  auto dir = platform::instance_dir();
+  auto candidates = platform::socket_dir_candidates();
+  ASSERT_FALSE(candidates.empty());
+  EXPECT_EQ(candidates.front(), runtime / std::string(core::kAppId));  // named by the application id
+  auto dir = platform::private_dir(candidates.front());
   ASSERT_TRUE(dir) << dir.error();
-  EXPECT_EQ(*dir, runtime / std::string(core::kAppId));  // the channel is named by the application id
   struct stat st{};
   ASSERT_EQ(stat(dir->c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   // Someone opened our folder to others: it is not used.
   chmod(dir->c_str(), 0755);
-  auto refused = platform::instance_dir();
+  auto refused = platform::private_dir(candidates.front());
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().find("not a private folder"), std::string::npos);
+  // A runtime folder open to others is not offered at all.
+  chmod(runtime.path().c_str(), 0755);
+  EXPECT_NE(platform::socket_dir_candidates().front(), runtime / std::string(core::kAppId));
   if (saved) setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
   else unsetenv("XDG_RUNTIME_DIR");
 }

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+
 #include "app/catalogue.h"
 #include "app/commands/command_support.h"
+#include "app/commands/openable_url.h"
 #include "test_support.h"
 
 namespace velmar::app {
@@ -66,6 +72,49 @@ TEST(Router, BodyExceptionBecomesRejectionAndAsyncAnswersLater) {
   EXPECT_EQ(router.call("slow", json::object()).value(), "done");
 }
 
+TEST(Router, SynchronousCommandsRunInArrivalOrderAwayFromTheCaller) {
+  Router router;
+  std::mutex mutex;
+  std::vector<std::string> ran;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::thread::id caller = std::this_thread::get_id();
+  std::set<std::thread::id> threads;
+  auto record = [&](std::string name) {
+    std::lock_guard lock(mutex);
+    ran.push_back(std::move(name));
+    threads.insert(std::this_thread::get_id());
+  };
+  router.add_sync("slow", {}, [&](const Args&) -> CommandResult {
+    released.wait();  // a long walk of a vault
+    record("slow");
+    return json(nullptr);
+  });
+  router.add_sync("quick", {}, [&](const Args&) -> CommandResult {
+    record("quick");
+    return json(nullptr);
+  });
+  std::promise<void> all_answered;
+  int answers = 0;
+  auto reply = [&](CommandResult) {
+    std::lock_guard lock(mutex);
+    if (++answers == 3) all_answered.set_value();
+  };
+  // Each call returns at once, the slow one included: the caller (the window) is never held.
+  router.dispatch("slow", json::object(), reply);
+  router.dispatch("quick", json::object(), reply);
+  router.dispatch("quick", json::object(), reply);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(ran.empty());
+  }
+  release.set_value();
+  all_answered.get_future().wait();
+  EXPECT_EQ(ran, (std::vector<std::string>{"slow", "quick", "quick"}));
+  EXPECT_EQ(threads.size(), 1u);
+  EXPECT_FALSE(threads.contains(caller));
+}
+
 TEST(Catalogue, RegistersEveryCommandWithItsKind) {
   NullEvents events;
   PendingOpenSlot pending;
@@ -111,6 +160,41 @@ TEST(OpenUrl, RefusesEverythingButWebAndMailAddresses) {
   };
   for (const auto& [url, error] : refused) {
     auto r = router.call("open_url", json{{"url", url}});
+    ASSERT_FALSE(r.has_value()) << url;
+    EXPECT_EQ(r.error(), error) << url;
+  }
+}
+
+TEST(OpenUrl, JudgesTheSyntaxItselfWhateverBytesTheEscapesHold) {
+  // Checked without opening anything: these would start the desktop's browser or mail program.
+  for (const char* url : {"http://www.baidu.com/s?wd=%C7%E0%B7%AB", "https://zh.wikipedia.org/wiki/青帆#历史",
+                          "HTTPS://Example.COM", "http://user:pw@host:8080/a?b=c", "http://[::1]:8000/",
+                          "http://192.168.0.1", "mailto:someone@example.com?subject=%C7%E0", "mailto:"}) {
+    EXPECT_TRUE(check_openable_url(url).has_value()) << url;
+  }
+  const std::pair<const char*, const char*> refused[] = {
+      {"http://exa mple.com", "invalid url"},
+      {"http://a.com/\nx", "invalid url"},
+      {"http://a.com/%G0", "invalid url"},
+      {"http://a.com/%C", "invalid url"},
+      {"http://a.com/\xff", "invalid url"},
+      {"", "invalid url"},
+      {":x", "invalid url"},
+      {"1http://a.com", "invalid url"},
+      {"http:", "url scheme not allowed"},
+      {"http:///path", "url scheme not allowed"},
+      {"http://:80/", "url scheme not allowed"},
+      {"http://host:8o/", "url scheme not allowed"},
+      {"http://[::1/", "url scheme not allowed"},
+      {"https//a.com", "invalid url"},
+      {"file:///etc/passwd", "url scheme not allowed"},
+      {"JavaScript:alert(1)", "url scheme not allowed"},
+      {"data:text/html,<script>", "url scheme not allowed"},
+      {"ftp://a.com", "url scheme not allowed"},
+      {"smb://server/share", "url scheme not allowed"},
+  };
+  for (const auto& [url, error] : refused) {
+    auto r = check_openable_url(url);
     ASSERT_FALSE(r.has_value()) << url;
     EXPECT_EQ(r.error(), error) << url;
   }

@@ -5,11 +5,16 @@
 //   events                                    ->  {"event":"fs-changed","payload":null}
 //
 // Arguments after the program name are treated like the app's command line (the pending file).
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <iostream>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -67,6 +72,72 @@ class Outstanding {
   int count_ = 0;
 };
 
+// Lines of standard input, read in large blocks: a request can be a line of a hundred megabytes.
+// The buffer grows by remapping its pages rather than copying them, and a large one is given back
+// once its line is done.
+class StdinLines {
+ public:
+  ~StdinLines() { release(); }
+
+  // The next line, valid until the next call.
+  bool next(std::string_view& line) {
+    drop_taken();
+    for (std::size_t scanned = 0;;) {
+      if (auto* nl = static_cast<char*>(std::memchr(data_ + scanned, '\n', size_ - scanned))) {
+        taken_ = static_cast<std::size_t>(nl - data_) + 1;
+        line = std::string_view(data_, taken_ - 1);
+        return true;
+      }
+      scanned = size_;
+      if (!read_block()) {
+        taken_ = size_;
+        line = std::string_view(data_, size_);  // a last line without its line feed
+        return size_ > 0;
+      }
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 20;
+
+  bool read_block() {
+    if (capacity_ - size_ < kBlock) grow(std::max(2 * capacity_, size_ + kBlock));
+    ssize_t n;
+    do n = ::read(0, data_ + size_, kBlock);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    size_ += static_cast<std::size_t>(n);
+    return true;
+  }
+
+  void grow(std::size_t capacity) {
+    void* p = data_ ? mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
+                    : mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    madvise(p, capacity, MADV_HUGEPAGE);  // a hint only: fewer page faults while filling it
+    data_ = static_cast<char*>(p);
+    capacity_ = capacity;
+  }
+
+  void drop_taken() {
+    std::memmove(data_, data_ + taken_, size_ - taken_);
+    size_ -= taken_;
+    taken_ = 0;
+    if (size_ == 0 && capacity_ > 8 * kBlock) release();
+  }
+
+  void release() {
+    if (data_) munmap(data_, capacity_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  std::size_t taken_ = 0;
+};
+
 std::string current_dir() {
   std::vector<char> buf(4096);
   return getcwd(buf.data(), buf.size()) ? std::string(buf.data()) : std::string();
@@ -85,21 +156,25 @@ int main(int argc, char** argv) {
   velmar::app::Router router;
   velmar::app::register_all_commands(router, context);
 
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    auto request = velmar::core::parse_json_strict(line);
-    if (!request || !request->is_object() || !request->contains("cmd") || !(*request)["cmd"].is_string()) {
+  StdinLines input;
+  std::string_view line;
+  while (input.next(line)) {
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    // Byte arrays in the arguments are decoded on the way, without a value per byte.
+    auto request = velmar::core::parse_json_with_bytes(line, "args");
+    if (!request || !request->value.is_object() || !request->value.contains("cmd") || !request->value["cmd"].is_string()) {
       out.write(json{{"id", nullptr}, {"err", "bad request: " + (request ? std::string("expected {\"id\",\"cmd\",\"args\"}") : request.error())}});
       continue;
     }
-    json id = request->value("id", json(nullptr));
-    json args = request->value("args", json::object());
+    json& message = request->value;
+    json id = message.value("id", json(nullptr));
+    json args = message.contains("args") ? std::move(message["args"]) : json::object();
     outstanding.add();
-    router.dispatch((*request)["cmd"].get<std::string>(), args, [&out, &outstanding, id](velmar::app::CommandResult r) {
-      out.write(r ? json{{"id", id}, {"ok", std::move(*r)}} : json{{"id", id}, {"err", r.error()}});
-      outstanding.done();
-    });
+    router.dispatch(message["cmd"].get<std::string>(), std::move(args), std::move(request->bytes),
+                    [&out, &outstanding, id](velmar::app::CommandResult r) {
+                      out.write(r ? json{{"id", id}, {"ok", std::move(*r)}} : json{{"id", id}, {"err", r.error()}});
+                      outstanding.done();
+                    });
   }
   outstanding.wait_idle();
   return 0;

@@ -1,4 +1,2 @@
-// Stands in for the export module until it lands; keeps the lazy-loading path in use.
-export default function ExportPanel() {
-  return null;
-}
+// The export panel's module, loaded after the first paint (see chrome/ExportSlot).
+export { ExportPanel as default } from "../export/panel/ExportPanel";

@@ -2,10 +2,13 @@
 import "./transport";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";
-import { boot } from "./session";
+import { registerBridgeHandlers } from "../export/bridge/handlers";
+import { boot, setBridgeListenerRegistrar } from "./session";
 import { useDisplayStore } from "./stores/displayStore";
 import "./theme.css";
 import "./chrome.css";
+
+setBridgeListenerRegistrar(registerBridgeHandlers);
 
 // Nothing is rendered until the boot sequence has finished.
 void boot(() => useDisplayStore.getState().loadDisplaySettings())

@@ -3,7 +3,15 @@
 import type { Node } from "prosemirror-model";
 import { Selection, TextSelection, type EditorState, type Transaction } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
-import { createEditorState, documentStats, mountEditor, parseMarkdown, serializeMarkdown } from "../editor";
+import {
+  createEditorState,
+  documentStats,
+  mountEditor,
+  parseMarkdown,
+  reconfigureEditorState,
+  serializeMarkdown,
+  type EditorOptions,
+} from "../editor";
 import { AUTO_RECORD_INTERVAL_MS, Debouncer, STATS_DELAY_MS, SaveScheduler, type DocFile } from "./documentLife";
 import { registerEditor } from "./editorRegistry";
 import { reportFailure } from "./failures";
@@ -12,10 +20,12 @@ import { convertFileSrc, platform } from "./platform";
 import { baseName, isAbsolutePath, parentDir, pathKey } from "./paths";
 import { LEAVING_ERROR, writeDocument } from "./selfWriteGuard";
 import { keepStrandedText } from "./strandedText";
+import { useDisplayStore } from "./stores/displayStore";
 import { useHistoryStore } from "./stores/historyStore";
 import { usePanelStore, type OutlineItem, type PanelRecord, type Slot } from "./stores/panelStore";
 import { usePreviewStore } from "./stores/previewStore";
 import { useSearchStore } from "./stores/searchStore";
+import { useToastStore } from "./stores/toastStore";
 import { useVaultStore } from "./stores/vaultStore";
 
 export type PanelStatus = "empty" | "loading" | "ready" | "unreadable";
@@ -84,7 +94,7 @@ export class PanelController {
       stranded: (file, text) => void keepStrandedText(file, text),
     });
     this.stats = new Debouncer(STATS_DELAY_MS, () => this.publishStats());
-    this.view = this.mount(createEditorState(parseMarkdown("")));
+    this.view = this.mount(this.newState(""));
     this.unregister = registerEditor(slot, {
       reinit: () => this.reinit(),
       reconfigure: () => this.reconfigure(),
@@ -119,6 +129,30 @@ export class PanelController {
 
   readonly getView = (): EditorView | null => (this.disposed ? null : this.view);
 
+  private toast(message: string): void {
+    useToastStore.getState().show(message, "err");
+  }
+
+  /** The editor's plugins as the display settings want them now. */
+  private editorOptions(): EditorOptions {
+    return {
+      markdownInput: useDisplayStore.getState().markdownInput,
+      images: {
+        save: (name, bytes) => {
+          const file = this.scheduler.file;
+          if (!file) return Promise.reject(new Error("no document"));
+          return platform.fs.saveImageToVault(file.vaultRoot, name, bytes);
+        },
+        failed: (name, error) => reportFailure(`上传图片「${name}」`, error),
+        ignored: () => this.toast("只能插入图片文件"),
+      },
+    };
+  }
+
+  private newState(markdown: string) {
+    return createEditorState(parseMarkdown(markdown), this.editorOptions());
+  }
+
   private get focused(): boolean {
     return usePanelStore.getState().focusedPanel === this.slot;
   }
@@ -129,6 +163,7 @@ export class PanelController {
       resolveImageSrc: (src) => this.resolveImageSrc(src),
       dispatch: (view, tr) => this.dispatch(view, tr),
       editable: () => this.scheduler.file !== null,
+      openLink: (href) => void platform.shell.openUrl(href).catch((error) => reportFailure("打开链接", error)),
       onFocusChange: (focused) => {
         if (focused) usePanelStore.getState().setFocusedPanel(this.slot);
         else if (this.scheduler.dirty) void this.scheduler.save(false);
@@ -163,7 +198,7 @@ export class PanelController {
     void this.scheduler.save(false);
     // Emptied while still editable: making a large drawn document read-only costs WebKit a
     // restyle of every node in it, an empty one costs nothing.
-    this.replaceState(createEditorState(parseMarkdown("")));
+    this.replaceState(this.newState(""));
     this.scheduler.detach();
     this.file = null;
     this.view.setProps({});
@@ -192,7 +227,7 @@ export class PanelController {
     this.file = file;
     this.saveFailing = false;
     if (!record.readonly) this.scheduler.attach(file);
-    this.replaceState(createEditorState(parseMarkdown(text)));
+    this.replaceState(this.newState(text));
     this.onStatus("ready");
     if (this.wantsFocus) {
       this.wantsFocus = false;
@@ -241,7 +276,7 @@ export class PanelController {
     // A newer load, or typing since the change was seen, wins over the disk.
     if (token !== this.loadToken || this.disposed || this.scheduler.dirty) return;
     const anchor = this.view.state.selection.anchor;
-    const fresh = createEditorState(parseMarkdown(text));
+    const fresh = this.newState(text);
     const at = Math.min(anchor, fresh.doc.content.size);
     this.replaceState(fresh.apply(fresh.tr.setSelection(Selection.near(fresh.doc.resolve(at)))));
     if (this.focused) this.publishStats();
@@ -306,10 +341,7 @@ export class PanelController {
   private reconfigure(): void {
     const box = this.scrollBox();
     const scrollTop = box?.scrollTop ?? 0;
-    const { doc, selection } = this.view.state;
-    const fresh = createEditorState(doc);
-    const at = Math.min(selection.anchor, fresh.doc.content.size);
-    this.replaceState(fresh.apply(fresh.tr.setSelection(Selection.near(fresh.doc.resolve(at)))));
+    this.replaceState(reconfigureEditorState(this.view.state, this.editorOptions()));
     if (box) box.scrollTop = scrollTop;
   }
 

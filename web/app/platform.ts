@@ -18,9 +18,9 @@ import type {
 
 export type { Unlisten } from "./transport";
 
-/** Byte arrays travel as JSON arrays of numbers. */
-function bytesToJson(data: Uint8Array | ArrayLike<number>): number[] {
-  return Array.from(data as ArrayLike<number>);
+/** Byte arrays go to the transport as Uint8Array: the host takes them without a number per byte. */
+function asBytes(data: Uint8Array | ArrayLike<number>): Uint8Array {
+  return data instanceof Uint8Array ? data : Uint8Array.from(data as ArrayLike<number>);
 }
 
 /** A local file as a URL the web view may load (the shell serves vault images from this scheme). */
@@ -56,14 +56,14 @@ export const platform = {
     revealInExplorer: (vaultRoot: string, path: string) =>
       invoke<null>("reveal_in_explorer", { vaultRoot, path }),
     saveImageToVault: (vaultRoot: string, filename: string, data: Uint8Array | ArrayLike<number>) =>
-      invoke<string>("save_image_to_vault", { vaultRoot, filename, data: bytesToJson(data) }),
+      invoke<string>("save_image_to_vault", { vaultRoot, filename, data: asBytes(data) }),
     startWatch: (path: string) => invoke<null>("start_watch", { path }),
     stopWatch: () => invoke<null>("stop_watch"),
     onFsChanged: (callback: (event: unknown) => void): Promise<Unlisten> => listen("fs-changed", callback),
     onFileChanged: (callback: (paths: string[]) => void): Promise<Unlisten> =>
       listen("fs-file-changed", (payload) => callback(Array.isArray(payload) ? (payload as string[]) : [])),
     saveBinaryFile: (path: string, data: Uint8Array | ArrayLike<number>) =>
-      invoke<null>("write_binary_file", { path, data: bytesToJson(data) }),
+      invoke<null>("write_binary_file", { path, data: asBytes(data) }),
     readBinaryFile: async (path: string) => Uint8Array.from(await invoke<number[]>("read_binary_file", { path })),
     toRenderUrl: (vaultRoot: string, relativePath: string) =>
       convertFileSrc(`${vaultRoot.replace(/\\/g, "/")}/${relativePath}`),
@@ -180,7 +180,7 @@ export const platform = {
       listen("mcp:active-request", (payload) => callback(payload as { reqId: string })),
     reportActiveDone: (done: unknown) => invoke<null>("mcp_active_done", { done }),
     writeExport: (vaultRoot: string, filename: string, data: Uint8Array | ArrayLike<number>) =>
-      invoke<string>("mcp_write_export", { vaultRoot, filename, data: bytesToJson(data) }),
+      invoke<string>("mcp_write_export", { vaultRoot, filename, data: asBytes(data) }),
     getTemplates: async (): Promise<unknown[]> => {
       const file = await invoke<{ templates?: unknown } | null>("mcp_bridge_get_templates");
       return Array.isArray(file?.templates) ? file.templates : [];

@@ -6,6 +6,10 @@ export type Unlisten = () => void;
 export type EventCallback = (payload: unknown) => void;
 
 export interface Transport {
+  /**
+   * Byte arguments arrive in `args` as Uint8Array and keep that meaning however the transport carries
+   * them (WebKit's: uploaded through the page's scheme; one that can only send JSON: arrays of numbers).
+   */
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, callback: EventCallback): Promise<Unlisten>;
 }
@@ -59,23 +63,56 @@ export function createEventHub() {
   };
 }
 
+// WebKitGTK's message channel turns typed arrays into plain objects, and large answers built as
+// JavaScript values would hold the host's window for seconds. Both go through the page's own scheme
+// instead: bytes are uploaded first and named in the message's `bytes`; a large answer comes as a
+// marker whose text the page fetches.
+const EXCHANGE = "/.host/";
+
+async function upload(bytes: Uint8Array): Promise<string> {
+  // The page never makes shared buffers, so the bytes are a plain ArrayBuffer view.
+  const response = await fetch(`${EXCHANGE}upload`, { method: "POST", body: bytes as Uint8Array<ArrayBuffer> });
+  if (!response.ok) throw new Error(`upload failed: ${response.status}`);
+  return response.text();
+}
+
+/** The message for a command: byte arguments uploaded and named by id. */
+async function message(cmd: string, args: Record<string, unknown>): Promise<Record<string, unknown>> {
+  const plain: Record<string, unknown> = {};
+  const bytes: Record<string, string> = {};
+  for (const [key, value] of Object.entries(args)) {
+    if (value instanceof Uint8Array) bytes[key] = await upload(value);
+    else plain[key] = value;
+  }
+  return Object.keys(bytes).length > 0 ? { cmd, args: plain, bytes } : { cmd, args: plain };
+}
+
+/** The answer as the page uses it: nothing is null, a marker is fetched and parsed here. */
+export async function fromHost(value: unknown): Promise<unknown> {
+  if (value === undefined) return null;
+  const answer = (value as { __velmarAnswer?: unknown } | null)?.__velmarAnswer;
+  if (typeof answer !== "string") return value;
+  const response = await fetch(`${EXCHANGE}answer/${answer}`);
+  if (!response.ok) throw new Error(`answer lost: ${response.status}`);
+  return response.json();
+}
+
 function createWebKitTransport(): Transport {
   const hub = createEventHub();
   if (typeof window !== "undefined") window.__velmarDispatch = hub.dispatch;
+  // Messages leave in call order, even when an earlier one still uploads its bytes: the host runs
+  // commands in the order they arrive.
+  let posting: Promise<unknown> = Promise.resolve();
   return {
     invoke(cmd, args = {}) {
       const handler = typeof window !== "undefined" ? window.webkit?.messageHandlers?.velmar : undefined;
       if (!handler) return Promise.reject("host unavailable");
-      let reply: Promise<unknown>;
-      try {
-        reply = Promise.resolve(handler.postMessage({ cmd, args }));
-      } catch (err) {
-        return Promise.reject(errorText(err));
-      }
-      return reply.then(
-        (value) => (value === undefined ? null : value),
-        (reason) => Promise.reject(errorText(reason)),
-      );
+      const posted = posting.then(async () => ({ reply: handler.postMessage(await message(cmd, args)) }));
+      posting = posted.catch(() => undefined);
+      return posted
+        .then(({ reply }) => reply)
+        .then(fromHost)
+        .catch((reason) => Promise.reject(errorText(reason)));
     },
     listen: hub.listen,
   };

@@ -3,5 +3,6 @@ export { documentSchema } from "./schema";
 export { parseMarkdown } from "./parse";
 export { serializeMarkdown } from "./serialize";
 export { countWords, documentStats, previewText, formatCount, type DocumentStats } from "./counting";
-export { createEditorState } from "./state";
+export { createEditorState, reconfigureEditorState, type EditorOptions } from "./state";
+export type { ImageUploader } from "./imageUpload";
 export { mountEditor, type MountOptions } from "./view";

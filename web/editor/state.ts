@@ -1,46 +1,51 @@
-import { baseKeymap, chainCommands, exitCode, toggleMark } from "prosemirror-commands";
-import { history, redo, undo } from "prosemirror-history";
-import { keymap } from "prosemirror-keymap";
 import type { Node } from "prosemirror-model";
-import { liftListItem, sinkListItem, splitListItem } from "prosemirror-schema-list";
-import { EditorState, type Command } from "prosemirror-state";
-import { columnResizing, goToNextCell, tableEditing } from "prosemirror-tables";
+import { history } from "prosemirror-history";
+import { EditorState, type Plugin } from "prosemirror-state";
+import { columnResizing, tableEditing } from "prosemirror-tables";
 import { footnotePlugin } from "./footnotes";
-import { documentSchema } from "./schema";
+import { imageUploadPlugin, type ImageUploader } from "./imageUpload";
+import { markdownInputRules } from "./inputRules";
+import { editorKeymap } from "./keymap";
+import { placeholderPlugin } from "./placeholder";
 
-const { nodes, marks } = documentSchema;
-
-const insertHardBreak: Command = chainCommands(exitCode, (state, dispatch) => {
-  dispatch?.(state.tr.replaceSelectionWith(nodes.hard_break.create()).scrollIntoView());
-  return true;
-});
-
-function editorKeymap() {
-  return keymap({
-    "Mod-b": toggleMark(marks.strong),
-    "Mod-i": toggleMark(marks.em),
-    "Mod-`": toggleMark(marks.code),
-    "Mod-z": undo,
-    "Mod-y": redo,
-    "Mod-Shift-z": redo,
-    "Shift-Enter": insertHardBreak,
-    Enter: chainCommands(splitListItem(nodes.task_item, { checked: false }), splitListItem(nodes.list_item)),
-    Tab: chainCommands(goToNextCell(1), sinkListItem(nodes.task_item), sinkListItem(nodes.list_item)),
-    "Shift-Tab": chainCommands(goToNextCell(-1), liftListItem(nodes.task_item), liftListItem(nodes.list_item)),
-  });
+export interface EditorOptions {
+  /** The Markdown typing rules (the `markdownInput` display setting). */
+  markdownInput?: boolean;
+  /** Stores pasted and dropped pictures; without one a picture paste reports a failure. */
+  images?: ImageUploader;
 }
 
-/** A fresh editor state for a document: history, tables, key maps and the footnote invariant. */
-export function createEditorState(doc: Node): EditorState {
-  return EditorState.create({
-    doc,
-    plugins: [
-      history(),
-      columnResizing(),
-      tableEditing(),
-      editorKeymap(),
-      keymap(baseKeymap),
-      footnotePlugin(),
-    ],
-  });
+const noUploads: ImageUploader = {
+  save: () => Promise.reject(new Error("no place to store pictures")),
+  failed: (name, error) => console.error("picture not stored", name, error),
+  ignored: () => {},
+};
+
+/**
+ * The editor's plugins, in the order their handlers are asked. Plugins keyed by a shared key
+ * (history, tables, picture uploads, footnotes) keep their state when the list is rebuilt.
+ */
+export function editorPlugins(options: EditorOptions = {}): Plugin[] {
+  const plugins = [
+    history(),
+    columnResizing(),
+    tableEditing(),
+    editorKeymap(),
+    placeholderPlugin(),
+    imageUploadPlugin(options.images ?? noUploads),
+    footnotePlugin(),
+    // find highlighting takes its place here
+  ];
+  if (options.markdownInput) plugins.push(markdownInputRules());
+  return plugins;
+}
+
+/** A fresh editor state for a loaded document. */
+export function createEditorState(doc: Node, options: EditorOptions = {}): EditorState {
+  return EditorState.create({ doc, plugins: editorPlugins(options) });
+}
+
+/** The same document, selection and undo history under a rebuilt plugin list. */
+export function reconfigureEditorState(state: EditorState, options: EditorOptions): EditorState {
+  return state.reconfigure({ plugins: editorPlugins(options) });
 }

@@ -2,6 +2,8 @@ import type { Node } from "prosemirror-model";
 import { Plugin, type EditorState, type Transaction } from "prosemirror-state";
 import { EditorView, type NodeView } from "prosemirror-view";
 import "./editor.css";
+import { linkPlugin } from "./links";
+import { handleEditorPaste } from "./paste";
 import { markdownTokenizer } from "./parse";
 
 export interface MountOptions {
@@ -10,6 +12,8 @@ export interface MountOptions {
   dispatch?(view: EditorView, tr: Transaction): void;
   editable?(): boolean;
   onFocusChange?(focused: boolean): void;
+  /** Opens a link's target (Ctrl-click); the target as the document holds it. */
+  openLink?(href: string): void;
   /**
    * The element the editor scrolls in. Given, formulas are drawn only once they come near its
    * visible part: typeset formulas are almost half the elements of a formula-rich document, and
@@ -246,8 +250,12 @@ export function mountEditor(place: HTMLElement, state: EditorState, options: Mou
   return new EditorView(place, {
     state,
     attributes: { class: "pm-editor" },
-    // The drawer's observer ends with the view.
-    plugins: drawer ? [new Plugin({ view: () => ({ destroy: () => drawer.disconnect() }) })] : [],
+    plugins: [
+      // The drawer's observer ends with the view.
+      ...(drawer ? [new Plugin({ view: () => ({ destroy: () => drawer.disconnect() }) })] : []),
+      ...(options.openLink ? [linkPlugin(options.openLink)] : []),
+    ],
+    handlePaste: handleEditorPaste,
     editable: () => options.editable?.() ?? true,
     dispatchTransaction(this: EditorView, tr: Transaction) {
       if (options.dispatch) options.dispatch(this, tr);

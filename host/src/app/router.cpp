@@ -60,8 +60,9 @@ double Args::number(std::string_view key) const { return member_or_null(object_,
 std::uint16_t Args::u16(std::string_view key) const { return member_or_null(object_, key).get<std::uint16_t>(); }
 std::uint64_t Args::u64(std::string_view key) const { return member_or_null(object_, key).get<std::uint64_t>(); }
 
-std::vector<std::uint8_t> Args::bytes(std::string_view key) const {
-  return *core::decode_bytes(member_or_null(object_, key));
+std::span<const std::uint8_t> Args::bytes(std::string_view key) const {
+  auto it = bytes_.find(key);
+  return it == bytes_.end() ? std::span<const std::uint8_t>() : it->second.bytes;
 }
 
 const json& Args::record(std::string_view key) const { return member_or_null(object_, key); }
@@ -79,39 +80,64 @@ void Router::add(std::string name, std::vector<ArgSpec> args, CommandBody body, 
   commands_.emplace(std::move(name), Command{std::move(args), std::move(body), async});
 }
 
-std::optional<std::string> Router::check_args(const std::string& name, const Command& cmd, const json& args) {
+// Checks every argument against its type. Byte arguments end up decoded in `bytes`; bytes given for
+// an argument of another type go back into `args` as the array they were, to be judged as such.
+std::optional<std::string> Router::prepare_args(const std::string& name, const Command& cmd, json& args,
+                                                core::ByteArrays& bytes) {
+  auto refuse = [&](const ArgSpec& spec, const std::string& problem) {
+    return "invalid args `" + spec.key + "` for command `" + name + "`: " + problem;
+  };
   for (const auto& spec : cmd.args) {
-    if (auto problem = check_value(spec, member_or_null(args, spec.key))) {
-      return "invalid args `" + spec.key + "` for command `" + name + "`: " + *problem;
+    auto given = bytes.find(spec.key);
+    if (spec.type == ArgType::Bytes) {
+      if (given != bytes.end()) continue;
+      const json& v = member_or_null(args, spec.key);
+      if (v.is_null()) return refuse(spec, "missing required key " + spec.key);
+      auto decoded = core::decode_bytes(v);
+      if (!decoded) return refuse(spec, decoded.error());
+      auto owned = std::make_shared<const std::vector<std::uint8_t>>(std::move(*decoded));
+      bytes[spec.key] = core::ByteArray{std::span(*owned), owned};
+      continue;
     }
+    if (given != bytes.end()) {
+      if (!args.is_object()) args = json::object();
+      json array = json::array();
+      for (auto b : given->second.bytes) array.push_back(b);
+      args[spec.key] = std::move(array);
+      bytes.erase(given);
+    }
+    if (auto problem = check_value(spec, member_or_null(args, spec.key))) return refuse(spec, *problem);
   }
   return std::nullopt;
 }
 
-void Router::dispatch(std::string_view name, const json& args, Reply reply) {
+void Router::dispatch(std::string_view name, json args, core::ByteArrays bytes, Reply reply) {
   auto it = commands_.find(name);
   if (it == commands_.end()) {
     reply(std::unexpected("Command " + std::string(name) + " not found"));
     return;
   }
+  const std::string& known = it->first;
   const Command& cmd = it->second;
-  if (auto problem = check_args(it->first, cmd, args)) {
-    reply(std::unexpected(*problem));
-    return;
-  }
-  auto run = [&cmd](const json& a) -> CommandResult {
+  auto job = [&known, &cmd, args = std::move(args), bytes = std::move(bytes), reply = std::move(reply)]() mutable {
+    if (auto problem = prepare_args(known, cmd, args, bytes)) {
+      reply(std::unexpected(*problem));
+      return;
+    }
+    CommandResult result;
     // A body must never take the process down; an escaped exception becomes its message.
     try {
-      return cmd.body(Args(a));
+      result = cmd.body(Args(args, bytes));
     } catch (const std::exception& e) {
-      return std::unexpected(std::string(e.what()));
+      result = std::unexpected(std::string(e.what()));
     }
+    // Arguments (a typed array of the page among them) are let go before the answer is sent.
+    args = json();
+    bytes.clear();
+    reply(std::move(result));
   };
-  if (!cmd.async) {
-    reply(run(args));
-    return;
-  }
-  pool_.submit([run, args, reply = std::move(reply)] { reply(run(args)); });
+  if (cmd.async) pool_.submit(std::move(job));
+  else command_thread_.submit(std::move(job));
 }
 
 CommandResult Router::call(std::string_view name, const json& args) {

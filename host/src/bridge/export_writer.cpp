@@ -16,7 +16,7 @@ std::string forward_slashes(std::string path) {
 }
 
 std::expected<std::string, std::string> write_export(const std::string& vault_root, const std::string& filename,
-                                                     const std::vector<std::uint8_t>& data) {
+                                                     std::span<const std::uint8_t> data) {
   // A NUL would cut the name short at the system call, so it counts as a separator too.
   if (filename.find_first_of(std::string("/\\\0", 3)) != std::string::npos || filename.find("..") != std::string::npos) {
     return std::unexpected(std::string("invalid filename"));

@@ -2,6 +2,7 @@
 // Files the page renders for bridge exports, written into the vault's .exports folder.
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@ namespace velmar::bridge {
 // Writes `data` to <vault>/.exports/<filename>, replacing an existing file, and answers its path
 // with forward slashes. Errors: "invalid filename", "invalid vault", "create dir: ...", "write: ...".
 std::expected<std::string, std::string> write_export(const std::string& vault_root, const std::string& filename,
-                                                     const std::vector<std::uint8_t>& data);
+                                                     std::span<const std::uint8_t> data);
 
 // Paths answered to bridge callers use forward slashes.
 std::string forward_slashes(std::string path);

@@ -99,8 +99,26 @@ bool is_body_route(const std::string& method, const std::string& target) {
   return r == Route::Export || r == Route::PutTemplates;
 }
 
+std::pair<std::string, std::string> split_request_line(std::string_view line) {
+  if (line.ends_with("\r\n")) line.remove_suffix(2);
+  auto first = line.find(' ');
+  auto last = line.rfind(' ');
+  if (first == std::string_view::npos || last == first) return {std::string(line), std::string()};
+  return {std::string(line.substr(0, first)), std::string(line.substr(first + 1, last - first - 1))};
+}
+
+std::optional<ApiResponse> answer_from_head(const RequestHead& head, const std::string& token) {
+  Route route = route_of(head.method, head.target);
+  if (route == Route::None) return not_found_response();
+  if (route == Route::Health) return std::nullopt;
+  if (!head.token || !tokens_match(*head.token, token)) return error_reply(401, "unauthorized");
+  if (head.length && *head.length > kMaxBodyBytes) return too_large_response();
+  return std::nullopt;
+}
+
 ApiResponse not_found_response() { return error_reply(404, "not_found"); }
 ApiResponse bad_body_response() { return error_reply(400, "bad_body"); }
+ApiResponse too_large_response() { return error_reply(413, "too_large"); }
 
 ApiResponse handle_request(const ApiRequest& request, const std::string& token, Relay& relay) {
   Route route = route_of(request.method, request.target);

@@ -8,9 +8,11 @@
 
 namespace velmar::bridge {
 
-// An absent file reads as an empty list. Errors: "local data dir not found", "read: ...", "parse: ...".
+// An absent file reads as an empty list. Errors: "local data dir not found", "read: ..." (a file
+// over the size limit among them), "parse: ...".
 std::expected<TemplatesFile, std::string> load_templates();
-// Errors: "local data dir not found", "dir: ...", "write: ...".
+// Errors: "local data dir not found", "dir: ...", "serialize: ..." (the file would pass its size
+// limit), "write: ...".
 std::expected<void, std::string> save_templates(const TemplatesFile& file);
 
 }  // namespace velmar::bridge

@@ -156,7 +156,7 @@ Result<void> copy_file(std::string_view src, std::string_view dest) {
   return {};
 }
 
-Result<void> write_binary_file(std::string_view path, const std::vector<std::uint8_t>& data) {
+Result<void> write_binary_file(std::string_view path, std::span<const std::uint8_t> data) {
   if (has_nul(path)) return std::unexpected(core::os_error_text(EINVAL));
   auto written = core::replace_file(fs::path(path), {reinterpret_cast<const char*>(data.data()), data.size()});
   if (!written) return std::unexpected(core::os_error_text(written.error()));

@@ -2,6 +2,7 @@
 // Reading, writing, creating, renaming, moving and deleting inside a vault, the hand-over to the
 // file manager, and the unchecked file operations behind the page's save and open dialogs.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,7 @@ Result<void> show_in_folder(std::string_view path);
 // Not confined to a vault: the page passes places the user chose in a dialog.
 Result<void> copy_file(std::string_view src, std::string_view dest);
 // Errors are the system's text followed by " (os error N)".
-Result<void> write_binary_file(std::string_view path, const std::vector<std::uint8_t>& data);
+Result<void> write_binary_file(std::string_view path, std::span<const std::uint8_t> data);
 Result<std::vector<std::uint8_t>> read_binary_file(std::string_view path);
 
 }  // namespace velmar::vault

@@ -44,7 +44,7 @@ std::string clean_name_part(std::string_view text) {
 }
 
 Result<std::string> save_image_to_vault(std::string_view root_text, std::string_view filename,
-                                        const std::vector<std::uint8_t>& data) {
+                                        std::span<const std::uint8_t> data) {
   auto vault = VaultDir::open(root_text);
   if (!vault) return std::unexpected(vault.error());
   // The last component, whichever separator the page's platform uses.

@@ -1,6 +1,7 @@
 #pragma once
 // Pasted and dropped images, stored in the vault's .images folder under a cleaned, randomised name.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,6 @@ std::string clean_name_part(std::string_view text);
 
 // Answers the image's vault-relative path, e.g. ".images/photo-k3f9x0aq.png".
 Result<std::string> save_image_to_vault(std::string_view root, std::string_view filename,
-                                        const std::vector<std::uint8_t>& data);
+                                        std::span<const std::uint8_t> data);
 
 }  // namespace velmar::vault

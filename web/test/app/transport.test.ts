@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { platform } from "../../app/platform";
-import { createEventHub, errorText } from "../../app/transport";
+import { createEventHub, errorText, fromHost } from "../../app/transport";
 import { installFakeHost, settle } from "./fakeHost";
 
 describe("transport", () => {
@@ -11,6 +11,22 @@ describe("transport", () => {
     [42, "42"],
   ])("normalises the rejection %j to the plain error text", (reason, expected) => {
     expect(errorText(reason)).toBe(expected);
+  });
+
+  it("reads answers as the host sends them: values, nothing, or a marker whose text it fetches", async () => {
+    const fetched: string[] = [];
+    vi.stubGlobal("fetch", async (url: string) => {
+      fetched.push(url);
+      return new Response('[{"file":"文.md","hits":[]}]', { status: 200 });
+    });
+    try {
+      expect(await fromHost(undefined)).toBeNull();
+      expect(await fromHost({ a: [1] })).toEqual({ a: [1] });
+      expect(await fromHost({ __velmarAnswer: "ab12" })).toEqual([{ file: "文.md", hits: [] }]);
+      expect(fetched).toEqual(["/.host/answer/ab12"]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it("delivers events to every subscriber until it unsubscribes, isolating throwing listeners", async () => {
@@ -33,7 +49,9 @@ describe("platform", () => {
   it.each<[string, () => Promise<unknown>, string, Record<string, unknown>]>([
     ["readFile", () => platform.fs.readFile("/v", "/v/a.md"), "read_file", { vaultRoot: "/v", path: "/v/a.md" }],
     ["moveNode", () => platform.fs.moveNode("/v", "/v/a.md", "/v/d"), "move_node", { vaultRoot: "/v", src: "/v/a.md", dstDir: "/v/d" }],
-    ["saveImageToVault", () => platform.fs.saveImageToVault("/v", "p.png", new Uint8Array([1, 255])), "save_image_to_vault", { vaultRoot: "/v", filename: "p.png", data: [1, 255] }],
+    ["saveImageToVault", () => platform.fs.saveImageToVault("/v", "p.png", new Uint8Array([1, 255])), "save_image_to_vault", { vaultRoot: "/v", filename: "p.png", data: new Uint8Array([1, 255]) }],
+    ["saveBinaryFile from numbers", () => platform.fs.saveBinaryFile("/x.png", [0, 9]), "write_binary_file", { path: "/x.png", data: new Uint8Array([0, 9]) }],
+    ["writeExport", () => platform.mcp.writeExport("/v", "a.docx", new Uint8Array([80, 75])), "mcp_write_export", { vaultRoot: "/v", filename: "a.docx", data: new Uint8Array([80, 75]) }],
     ["saveLastSession", () => platform.vault.saveLastSession("/v", "/v/a.md"), "save_last_session", { vaultPath: "/v", filePath: "/v/a.md" }],
     ["saveSnapshot", () => platform.history.saveSnapshot("/v", "/v/a.md", "t", null, 3), "save_snapshot", { vaultRoot: "/v", filePath: "/v/a.md", content: "t", label: null, wordCount: 3 }],
     ["replaceInVault", () => platform.search.replaceInVault("/v", "a", "b", true, false, false), "replace_in_vault", { vaultRoot: "/v", query: "a", replacement: "b", fuzzy: true, caseSensitive: false, regex: false }],

@@ -1,5 +1,7 @@
 import type { Node } from "prosemirror-model";
-import { documentSchema } from "../../editor";
+import { TextSelection, type EditorState } from "prosemirror-state";
+import { Transform } from "prosemirror-transform";
+import { createEditorState, documentSchema, type EditorOptions } from "../../editor";
 
 const { nodes, marks } = documentSchema;
 type Child = Node | string;
@@ -10,6 +12,8 @@ const kids = (children: Child[]) => children.map((c) => (typeof c === "string" ?
 export const doc = (...c: Child[]) => nodes.doc.create(null, kids(c));
 export const p = (...c: Child[]) => nodes.paragraph.create(null, kids(c));
 export const h = (level: number, ...c: Child[]) => nodes.heading.create({ level }, kids(c));
+export const blockquote = (...c: Node[]) => nodes.blockquote.create(null, c);
+export const hr = () => nodes.horizontal_rule.create();
 export const ul = (...items: Node[]) => nodes.bullet_list.create(null, items);
 export const ol = (order: number, ...items: Node[]) => nodes.ordered_list.create({ order }, items);
 export const li = (...c: Node[]) => nodes.list_item.create(null, c);
@@ -44,4 +48,31 @@ export function seeded(seed: number) {
   const int = (n: number) => Math.floor(next() * n);
   const pick = <T,>(list: readonly T[]): T => list[int(list.length)];
   return { next, int, pick };
+}
+
+/**
+ * An editor state for `document` with the cursor where a "|" stands in its text (the "|" removed);
+ * two of them make a text selection.
+ */
+export function withCursor(document: Node, options?: EditorOptions): EditorState {
+  const marks: number[] = [];
+  document.descendants((node, pos) => {
+    if (!node.isText) return;
+    for (let i = node.text!.indexOf("|"); i >= 0; i = node.text!.indexOf("|", i + 1)) marks.push(pos + i);
+  });
+  if (marks.length === 0) throw new Error("no | in the document");
+  const clean = new Transform(document);
+  for (const at of [...marks].reverse()) clean.delete(at, at + 1);
+  const state = createEditorState(clean.doc, options);
+  const anchor = marks[0];
+  const head = marks.length > 1 ? marks[1] - 1 : anchor;
+  return state.apply(state.tr.setSelection(TextSelection.create(state.doc, anchor, head)));
+}
+
+/** The document and where its cursor is, with "|" marking the cursor (as `withCursor` reads it). */
+export function showCursor(state: EditorState): Node {
+  const { from, to } = state.selection;
+  const tr = state.tr.insertText("|", to);
+  if (to !== from) tr.insertText("|", from);
+  return tr.doc;
 }

@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/paths.h"
 #include "platform/dialog_options.h"
+#include "platform/linux/shell/page_message.h"
 #include "platform/linux/shell/web_assets.h"
 #include "platform/page_resources.h"
 
@@ -21,32 +22,54 @@ using core::json;
 
 namespace {
 
-// A page request waiting for its answer; the answer may come from any thread.
+// A command's answer as it goes back to the page: JSON text, or the error text.
+struct EncodedAnswer {
+  bool ok;
+  std::string text;
+};
+
+// Encoded where the command ran, so that a search answer of a hundred megabytes is written out
+// away from the window's thread.
+EncodedAnswer encode_answer(const app::CommandResult& result) {
+  if (!result) return {false, result.error()};
+  return {true, core::dump_compact(*result)};
+}
+
+// Answers from this size on are fetched by the page through its scheme (page_exchange.h) instead of
+// being built as JavaScript values on the window's thread.
+constexpr std::size_t kFetchedAnswerBytes = 64 * 1024;
+
+// A page request waiting for its answer. The answer is sent on the main thread, and everything
+// WebKit gave for it is let go there, right after sending.
 struct PendingReply {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
   PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
       : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
-  ~PendingReply() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  }
+  ~PendingReply() { release(); }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
-  void send(const app::CommandResult& result) {
-    if (result) {
-      std::string text = core::dump_compact(*result);
-      if (JSCValue* value = jsc_value_new_from_json(context, text.c_str())) {
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-        return;
-      }
+  void send(EncodedAnswer answer) {
+    if (!reply) return;
+    if (!answer.ok) {
+      webkit_script_message_reply_return_error_message(reply, answer.text.c_str());
+    } else if (JSCValue* value = jsc_value_new_from_json(context, answer.text.c_str())) {
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+    } else {
       jsc_context_clear_exception(context);
       webkit_script_message_reply_return_error_message(reply, "result could not be encoded");
-      return;
     }
-    webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+    release();
+  }
+
+ private:
+  void release() {
+    if (reply) webkit_script_message_reply_unref(reply);
+    if (context) g_object_unref(context);
+    reply = nullptr;
+    context = nullptr;
   }
 };
 
@@ -287,23 +310,22 @@ gboolean AppShell::on_script_message(WebKitUserContentManager*, JSCValue* messag
 void AppShell::handle_message(JSCValue* message, WebKitScriptMessageReply* reply) {
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
   Reply answer = [this, pending](app::CommandResult result) {
-    on_main([pending, result = std::move(result)] { pending->send(result); });
+    on_main([this, pending, encoded = encode_answer(result)]() mutable {
+      if (encoded.ok && encoded.text.size() >= kFetchedAnswerBytes) {
+        encoded.text = core::dump_compact(json{{"__velmarAnswer", exchange_.keep_answer(std::move(encoded.text))}});
+      }
+      pending->send(std::move(encoded));
+    });
   };
-
-  char* text = jsc_value_to_json(message, 0);
-  jsc_context_clear_exception(pending->context);
-  auto parsed = text ? core::parse_json_strict(text) : std::unexpected(std::string("not JSON"));
-  g_free(text);
-  if (!parsed || !parsed->is_object() || !parsed->contains("cmd") || !(*parsed)["cmd"].is_string()) {
-    answer(std::unexpected(std::string("invalid message: expected {cmd, args}")));
+  auto request = read_page_message(message, [this](std::string_view id) { return exchange_.take_upload(id); });
+  if (!request) {
+    answer(std::unexpected(request.error()));
     return;
   }
-  std::string name = (*parsed)["cmd"].get<std::string>();
-  json args = parsed->contains("args") && !(*parsed)["args"].is_null() ? (*parsed)["args"] : json::object();
-  if (name.starts_with("shell:")) {
-    shell_command(name, args, std::move(answer));
+  if (request->cmd.starts_with("shell:")) {
+    shell_command(request->cmd, request->args, std::move(answer));
   } else {
-    router_->dispatch(name, args, std::move(answer));
+    router_->dispatch(request->cmd, std::move(request->args), std::move(request->bytes), std::move(answer));
   }
 }
 
@@ -413,11 +435,15 @@ void AppShell::open_dialog(const json& args, bool save, Reply reply) {
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-void AppShell::on_page_request(WebKitURISchemeRequest* request, gpointer) {
+void AppShell::on_page_request(WebKitURISchemeRequest* request, gpointer self) {
   std::string_view uri = webkit_uri_scheme_request_get_uri(request);
   std::string origin = std::string(platform::kPageOrigin) + "/";
   if (!uri.starts_with(origin)) {
     fail_request(request, G_IO_ERROR_NOT_FOUND, "not found");
+    return;
+  }
+  if (std::string_view raw = webkit_uri_scheme_request_get_path(request); raw.starts_with(kExchangePrefix)) {
+    static_cast<AppShell*>(self)->exchange_.serve(request, raw);
     return;
   }
   char* decoded = g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr);

@@ -13,6 +13,7 @@
 #include "app/event_sink.h"
 #include "app/router.h"
 #include "core/json.h"
+#include "platform/linux/shell/page_exchange.h"
 
 namespace velmar::shell {
 
@@ -65,6 +66,7 @@ class AppShell final : public app::EventSink {
   WebKitWebContext* context_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  PageExchange exchange_;
   int last_width_ = -1, last_height_ = -1, last_x_ = -1, last_y_ = -1;
   bool rendered_reported_ = false;
 };

@@ -1,0 +1,48 @@
+// The export panel's action: the chosen card's export of the focused editor's document as it is now,
+// unsaved edits included. Every outcome ends in the footer message.
+import { getEditorViewByIdx } from "../../app/editorRegistry";
+import { usePanelStore } from "../../app/stores/panelStore";
+import { useVaultStore } from "../../app/stores/vaultStore";
+import { errorText } from "../../app/transport";
+import { cardExporters, type ExportInputs } from "../cardExporters";
+import { useExportPanelState } from "./panelState";
+import type { CardId } from "./sections";
+
+export const NO_EDITOR = "未找到编辑器";
+export const NOT_AVAILABLE = "该格式的导出暂未提供";
+
+/** What an export starts from; null while no editor shows a document. */
+export function currentInputs(): ExportInputs | null {
+  const { focusedPanel, activeFile, wordCountStats } = usePanelStore.getState();
+  const view = getEditorViewByIdx(focusedPanel);
+  if (!view) return null;
+  return {
+    doc: view.state.doc,
+    title: activeFile?.title ?? "document",
+    vaultRoot: useVaultStore.getState().current?.path ?? "",
+    stats: wordCountStats,
+  };
+}
+
+/** An error object reads as its name, a colon and its message; a host error is its own text. */
+function failureText(err: unknown): string {
+  return err instanceof Error ? String(err) : errorText(err);
+}
+
+export async function runCardExport(card: CardId): Promise<void> {
+  const ui = useExportPanelState.getState();
+  const inputs = currentInputs();
+  if (!inputs) return ui.setMessage({ text: NO_EDITOR, tone: "err" });
+  const exporter = cardExporters[card];
+  if (!exporter) return ui.setMessage({ text: NOT_AVAILABLE, tone: "err" });
+  ui.setBusy(true);
+  try {
+    const done = await exporter(inputs, (text) => ui.setMessage(text === null ? null : { text, tone: "progress" }));
+    if (done !== null) ui.setMessage({ text: done, tone: "ok" });
+  } catch (err) {
+    console.error(`export ${card} failed`, err);
+    ui.setMessage({ text: failureText(err), tone: "err" });
+  } finally {
+    ui.setBusy(false);
+  }
+}

@@ -1,0 +1,73 @@
+// The WebKit transport against a stand-in for WebKit's message handler and the page's scheme.
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { invoke } from "../../app/transport";
+
+interface Posted {
+  cmd: string;
+  args: Record<string, unknown>;
+  bytes?: Record<string, string>;
+}
+
+function installWebKit(answer: (m: Posted) => unknown = () => null) {
+  const posted: Posted[] = [];
+  const uploads: { id: string; body: Uint8Array }[] = [];
+  let next = 0;
+  let releaseUploads: () => void = () => {};
+  const uploadsMayFinish = new Promise<void>((r) => (releaseUploads = r));
+  vi.stubGlobal("window", {
+    webkit: {
+      messageHandlers: {
+        velmar: {
+          postMessage: (m: Posted) => {
+            posted.push(m);
+            return Promise.resolve().then(() => answer(m));
+          },
+        },
+      },
+    },
+  });
+  vi.stubGlobal("fetch", async (url: string, init?: { method?: string; body?: Uint8Array }) => {
+    if (url === "/.host/upload" && init?.method === "POST") {
+      await uploadsMayFinish;
+      const id = `u${next++}`;
+      uploads.push({ id, body: init.body! });
+      return new Response(id);
+    }
+    if (url.startsWith("/.host/answer/")) return new Response(JSON.stringify({ fetched: url.slice(14) }));
+    return new Response("not found", { status: 404 });
+  });
+  return { posted, uploads, releaseUploads };
+}
+
+afterEach(() => vi.unstubAllGlobals());
+
+describe("the WebKit transport", () => {
+  it("uploads byte arguments and names them, keeping every other argument", async () => {
+    const webkit = installWebKit();
+    webkit.releaseUploads();
+    const data = new Uint8Array([0, 7, 255]);
+    await invoke("write_binary_file", { path: "/x.bin", data });
+    expect(webkit.uploads).toEqual([{ id: "u0", body: data }]);
+    expect(webkit.posted).toEqual([{ cmd: "write_binary_file", args: { path: "/x.bin" }, bytes: { data: "u0" } }]);
+  });
+
+  it("posts messages in call order while an earlier one still uploads", async () => {
+    const webkit = installWebKit();
+    const first = invoke("save_image_to_vault", { vaultRoot: "/v", filename: "a.png", data: new Uint8Array([1]) });
+    const second = invoke("list_vaults");
+    await new Promise((r) => setTimeout(r, 10));
+    expect(webkit.posted).toEqual([]);
+    webkit.releaseUploads();
+    await Promise.all([first, second]);
+    expect(webkit.posted.map((m) => m.cmd)).toEqual(["save_image_to_vault", "list_vaults"]);
+  });
+
+  it("fetches a large answer and passes rejections on as the host's plain text", async () => {
+    installWebKit((m) => {
+      if (m.cmd === "search_vault") return { __velmarAnswer: "a1" };
+      throw new Error("vault not found");
+    });
+    expect(await invoke("search_vault", {})).toEqual({ fetched: "a1" });
+    await expect(invoke("scan_vault", {})).rejects.toBe("vault not found");
+  });
+});
