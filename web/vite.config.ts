@@ -1,8 +1,10 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import { fileURLToPath } from "node:url";
+import { pagePackages } from "./tools/pagePackages";
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), pagePackages(fileURLToPath(new URL("./dist-meta/page-packages.json", import.meta.url)))],
   base: "/",
   build: {
     outDir: "dist",

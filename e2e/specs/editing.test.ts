@@ -237,10 +237,10 @@ describe("editing with the typing rules off (the default)", () => {
     await openDoc(app, "列表.md", "乙");
     await caretAtEnd(app, "li li", 1);
     await app.browser.keys(["Tab"]);
-    await savedAs(app, "列表.md", "* 一\n\n  * 甲\n\n    * 乙");
+    await savedAs(app, "列表.md", "- 一\n\n  - 甲\n\n    * 乙");
     await shot(app, "editing-nested-list");
     await app.browser.keys(["Shift", "Tab"]);
-    await savedAs(app, "列表.md", "* 一\n\n  * 甲\n\n  * 乙");
+    await savedAs(app, "列表.md", "- 一\n\n  - 甲\n\n  - 乙");
     const focused = await app.browser.execute((s: string) => document.activeElement === document.querySelector(s), EDITOR);
     assert.equal(focused, true, "Tab took the focus out of the editor");
   });

@@ -72,7 +72,7 @@ describe("history pane", () => {
     await typeInto(app, "main", "abc");
     await until(app, "the typing was not saved", () => onDisk(app).includes("散去。abc"));
     draft = await takeSnapshot(app, "draft");
-    assert.match(snapshotText(app, draft.id), /散去。abc$/);
+    assert.match(snapshotText(app, draft.id), /散去。abc\n$/);
 
     // Restored while the newer text is still unsaved.
     await typeInto(app, "main", "def");
@@ -87,7 +87,7 @@ describe("history pane", () => {
     assert.match(await panelText(app, "main"), /散去。abc/);
     const records = meta(app).entries.filter((e) => e.isAuto);
     assert.equal(records.length, 1);
-    assert.match(snapshotText(app, records[0].id), /散去。abcdef$/);
+    assert.match(snapshotText(app, records[0].id), /散去。abcdef\n$/);
     await until(app, "the automatic record is not listed", async () => (await texts(app, ".hp-row.is-auto")).length === 1);
     // Past the save delay: the unsaved text never comes back over the restored file.
     await new Promise((r) => setTimeout(r, 1600));

@@ -45,6 +45,33 @@ TEST(PageResources, LocalImagesOnly) {
   for (const auto& c : cases) EXPECT_EQ(platform::local_image_path(c.url), c.expected) << c.url;
 }
 
+TEST(PageResources, FontsAndLicencesComeFromTheResourceFolderOnly) {
+  std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"/fonts/NotoSerifSC-Regular.12.woff2", "/opt/v/fonts/NotoSerifSC-Regular.12.woff2"},
+      {"/fonts/noto-serif-sc.css", "/opt/v/fonts/noto-serif-sc.css"},
+      {"/fonts/A_b-1.WOFF2", "/opt/v/fonts/A_b-1.WOFF2"},
+      {"/third-party-licenses.json", "/opt/v/third-party-licenses.json"},
+      // Anything else stays with the embedded page, and no name may leave the folder.
+      {"/index.html", std::nullopt},
+      {"/fonts/", std::nullopt},
+      {"/fonts/../velmar.woff2", std::nullopt},
+      {"/fonts/sub/x.woff2", std::nullopt},
+      {"/fonts/.hidden.css", std::nullopt},
+      {"/fonts/x.ttf", std::nullopt},
+      {"/fonts/x.woff2 ", std::nullopt},
+      {"/fonts/faces.json", std::nullopt},
+      {"/third-party-licenses.json/x", std::nullopt},
+      {"/assets/third-party-licenses.json", std::nullopt},
+  };
+  for (const auto& [url, expected] : cases) EXPECT_EQ(platform::disk_resource_path("/opt/v", url), expected) << url;
+}
+
+TEST(PageResources, ResourceFolderNextToTheProgramOrInShare) {
+  EXPECT_EQ(platform::resource_dir_candidates("/work/build"), std::vector<std::string>{"/work/build"});
+  EXPECT_EQ(platform::resource_dir_candidates("/usr/local/bin/"),
+            (std::vector<std::string>{"/usr/local/bin", "/usr/local/share/velmar"}));
+}
+
 TEST(PageResources, PolicyGoesFirstIntoTheHead) {
   std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
                      std::string(platform::content_security_policy()) + "\">";

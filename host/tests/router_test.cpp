@@ -126,7 +126,7 @@ TEST(Catalogue, RegistersEveryCommandWithItsKind) {
       "rename_vault", "create_vault_folder", "save_last_session", "get_last_session", "save_display_settings",
       "get_display_settings", "scan_vault", "read_file", "write_file", "create_file", "create_dir",
       "rename_node", "move_node", "delete_node", "reveal_in_explorer", "show_in_folder", "save_image_to_vault",
-      "copy_file", "write_binary_file", "read_binary_file", "search_vault", "replace_in_vault", "start_watch",
+      "copy_file", "write_binary_file", "read_binary_file", "search_vault", "cancel_search", "replace_in_vault", "start_watch",
       "stop_watch", "list_history", "save_snapshot", "save_auto", "get_snapshot_path", "delete_snapshot",
       "restore_from_trash", "purge_from_trash", "open_history_dir", "open_snapshot_dir", "print_html_to_pdf",
       "list_system_fonts", "mcp_bridge_start", "mcp_bridge_stop", "mcp_bridge_status", "mcp_bridge_get_config",
@@ -138,7 +138,7 @@ TEST(Catalogue, RegistersEveryCommandWithItsKind) {
   for (const auto& name : expected) {
     EXPECT_TRUE(router.has(name)) << name;
     EXPECT_EQ(router.is_async(name), name == "print_html_to_pdf" || name == "list_system_fonts" ||
-                                         name.starts_with("update_"))
+                                         name == "cancel_search" || name.starts_with("update_"))
         << name;
   }
   auto missing_path = router.call("read_file", json{{"vaultRoot", "/v"}});

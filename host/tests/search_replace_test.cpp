@@ -77,14 +77,15 @@ TEST(ReplaceInVault, RewritesOnlySearchableMarkdownFilesWithMatches) {
   v.dir.write("latin1.md", "cost \xE9");
   auto r = v.replace("cost", "price", false, false);
   ASSERT_TRUE(r.has_value()) << r.error();
-  EXPECT_EQ(*r, 2u);
+  EXPECT_EQ(*r, 3u);
   EXPECT_EQ(read_text(v.dir / "a.md"), "price\r\nno\r\nprice\r\n") << "line endings outside matches stay";
   EXPECT_EQ(read_text(v.dir / "deep/b.md"), "price");
+  EXPECT_EQ(read_text(v.dir / "bin.md"), std::string("price\0", 6)) << "a NUL byte is text";
   for (auto [file, content] : std::initializer_list<std::pair<const char*, std::string>>{
-           {"up.MD", "cost"}, {".history/h.md", "cost"}, {"bin.md", std::string("cost\0", 5)}, {"latin1.md", "cost \xE9"}}) {
+           {"up.MD", "cost"}, {".history/h.md", "cost"}, {"latin1.md", "cost \xE9"}}) {
     EXPECT_EQ(read_text(v.dir / file), content) << file;
   }
-  EXPECT_EQ(*v.replace("price", "price"), 3u) << "unchanged text is still written and counted";
+  EXPECT_EQ(*v.replace("price", "price"), 4u) << "unchanged text is still written and counted";
 }
 
 // Links are followed for reading, but a file reached through one is rewritten only when it lies

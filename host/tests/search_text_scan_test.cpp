@@ -19,7 +19,7 @@ void at_every_offset(const std::string& piece, Check check) {
   }
 }
 
-TEST(TextScan, SearchableTextIsUtf8WithoutNul) {
+TEST(TextScan, SearchableTextIsUtf8NulIncluded) {
   struct Case {
     std::string piece;
     bool ok;
@@ -29,7 +29,7 @@ TEST(TextScan, SearchableTextIsUtf8WithoutNul) {
       {"x\xF0\x9F\x98\x80y", true},              // four bytes
       {"\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", true},  // edges of each form
       {"\xEF\xBB\xBF", true},                    // BOM
-      {std::string("a\0b", 3), false},           // NUL: binary
+      {std::string("a\0b", 3), true},            // NUL is a character like any other
       {"\x80", false},                           // lone continuation
       {"\xC3", false},                           // cut off
       {"\xE6\x98", false},

@@ -86,7 +86,8 @@ TEST(SearchText, MatchesLinesWithUtf16Offsets) {
       {"", true, false, "ab\n\nc", "1:0-0,1-1,2-2;2:0-0;3:0-0,1-1"},
       {"a*", true, true, "baaab", "1:0-0,1-4,5-5"},  // no empty match right after a match
       {"#&-~$", true, false, "x #&-~$ y", "1:2-7"},
-      {"x", true, false, std::string("x\0y", 3), "skipped"},  // binary
+      {"x", true, false, std::string("x\0y", 3), "1:0-1"},  // a NUL byte is text
+      {"y", true, false, std::string("x\0y\n\0", 5), "1:2-3"},
       {"x", true, false, "x\xFF", "skipped"},  // not UTF-8
       {"zzz", true, false, "\xFF", ""},        // no hit: the encoding is never looked at
   };
@@ -296,7 +297,6 @@ TEST(SearchVaultCommand, AnswersFilesRelativeToTheCanonicalRoot) {
   TempDir vault;
   vault.write("notes/2024/plan.md", "alpha\nbeta \"quoted\"\tand\x01 control\n");
   vault.write("other.md", "nothing here\n");
-  vault.write("bin.md", std::string("beta\0", 5));
   vault.write(".history/old.md", "beta\n");
   vault.write("up.MD", "beta\n");
   Commands cmd;
@@ -319,6 +319,17 @@ TEST(SearchVaultCommand, AnswersFilesRelativeToTheCanonicalRoot) {
   EXPECT_EQ(cmd.search(other.path().string(), "beta", true, false)->at(0)["file"], "x\\y.md");
 }
 
+TEST(SearchVaultCommand, FilesWithNulBytesAreSearchedAndTheirLinesSentWhole) {
+  TempDir vault;
+  vault.write("nul.md", std::string("head\n\0\0beta\0tail\r\n", 18));
+  Commands cmd;
+  auto r = cmd.search(vault.path().string(), "beta", true, false);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  json expected = json::parse(R"([{"file":"nul.md","hits":[
+      {"line_num":2,"line_text":"\u0000\u0000beta\u0000tail","ranges":[{"start":2,"end":6}]}]}])");
+  EXPECT_EQ(*r, expected);
+}
+
 TEST(SearchVaultCommand, ManyFilesKeepWalkOrderAndSkipRules) {
   // Enough files that several threads share the work; hits, misses and skipped files interleave.
   TempDir vault;
@@ -327,7 +338,7 @@ TEST(SearchVaultCommand, ManyFilesKeepWalkOrderAndSkipRules) {
     std::string text;
     switch (i % 5) {
       case 0: text = "no match\n"; break;
-      case 1: text = std::string("key\0", 4); break;  // binary
+      case 1: text = std::string("key\0", 4); break;  // a NUL byte is text
       case 2: text = "key \xFF\n"; break;            // not UTF-8
       default: text = std::string(static_cast<std::size_t>(i % 11), '\n') + "a key, key\n" + std::to_string(i) + " key\n";
     }
@@ -356,7 +367,7 @@ TEST(SearchVaultCommand, ManyFilesKeepWalkOrderAndSkipRules) {
     }
     expected.push_back({{"file", fs::relative(file, root).string()}, {"hits", hits}});
   }
-  ASSERT_EQ(expected.size(), 120u);
+  ASSERT_EQ(expected.size(), 180u);
   for (int attempt = 0; attempt < 5; ++attempt) {
     auto answer = search_vault(vault.path().string(), "key", true, false);
     ASSERT_TRUE(answer.has_value()) << answer.error();

@@ -21,7 +21,8 @@ function onGlobalKey(e: KeyboardEvent) {
   e.preventDefault();
   const layout = useLayoutStore.getState();
   if (!layout.rightPanelOpen) layout.toggleRightPanel();
-  requestAnimationFrame(() => useSearchStore.getState().focusSearchInput?.());
+  // The panel is always mounted: a task later it is shown, whether or not a frame has been drawn.
+  setTimeout(() => useSearchStore.getState().focusSearchInput?.(), 0);
 }
 
 function useHostSubscriptions() {

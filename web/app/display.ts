@@ -1,5 +1,8 @@
 // Reading the stored display settings and applying them to the root element.
-import type { CustomTheme, DisplaySettings, FontFamily } from "./types";
+import { normalizeHex } from "../settings/colors";
+import { applyFontStack, contentFontStack, uiFontStack } from "../settings/fonts";
+import { CUSTOM_COLOR_KEYS, CUSTOM_FALLBACK, DEFAULT_MAIN_COLOR, THEME_PROPERTIES, customThemeProperties } from "../settings/themes";
+import type { CustomTheme, DisplaySettings } from "./types";
 
 export const DEFAULT_DISPLAY: DisplaySettings = {
   theme: "default",
@@ -15,63 +18,32 @@ export const DEFAULT_DISPLAY: DisplaySettings = {
   vaultView: "list",
   vaultSort: "recent",
   customTheme: null,
-  customMainColor: "#90908A",
+  customMainColor: DEFAULT_MAIN_COLOR,
   customMode: "light",
   customFont: "",
   customUiFont: "",
   customFontMemo: "",
 };
 
-export const FONT_PRESETS: Record<FontFamily, { label: string; stack: string }> = {
-  default: { label: "默认", stack: "'Noto Sans SC', 'PingFang SC', system-ui, sans-serif" },
-  "siyuan-song": { label: "思源宋体", stack: "'Source Han Serif SC', Georgia, serif" },
-  kai: { label: "朱雀仿宋", stack: "'Zhuque Fangsong', serif" },
-  xiaolai: { label: "小赖字体", stack: "'Xiaolai SC', serif" },
-  huiwen: { label: "汇文明朝", stack: "'Huiwen Mincho', serif" },
-};
-
-export const THEME_LABELS: Record<DisplaySettings["theme"], string> = {
-  default: "云霜",
-  dark: "黑芝",
-  matcha: "薄荷",
-  apricot: "桃露",
-  custom: "自设",
-};
-
-export const CUSTOM_FALLBACK: CustomTheme = {
-  workspace: "#EFEFEE",
-  card: "#FAFAF9",
-  text1: "#4A4A44",
-  text2: "#666660",
-  text3: "#94948C",
-  accent: "#90908A",
-};
-
-/** Six RGB hex digits without `#`, or null when the text is not a colour. */
-export function parseHex(value: unknown): string | null {
-  if (typeof value !== "string") return null;
-  const digits = value.trim().replace(/^#/, "");
-  if (/^[0-9a-fA-F]{3}$/.test(digits)) return digits.replace(/./g, (c) => c + c);
-  if (/^[0-9a-fA-F]{6}$/.test(digits)) return digits;
-  return null;
-}
-
 function oneOf<T>(value: unknown, allowed: readonly T[], fallback: T): T {
   return allowed.includes(value as T) ? (value as T) : fallback;
 }
 
+/** A set of six valid colours, written `#RRGGBB` (a stored `abc` would not work as a CSS value). */
 function validCustomTheme(value: unknown): CustomTheme | null {
-  if (!value || typeof value !== "object") return null;
+  if (!value || typeof value !== "object" || Array.isArray(value)) return null;
   const record = value as Record<string, unknown>;
-  const keys: (keyof CustomTheme)[] = ["workspace", "card", "text1", "text2", "text3", "accent"];
-  if (!keys.every((k) => parseHex(record[k]) !== null)) return null;
-  return Object.fromEntries(keys.map((k) => [k, record[k] as string])) as unknown as CustomTheme;
+  const colors = CUSTOM_COLOR_KEYS.map((k) => normalizeHex(record[k]));
+  if (colors.some((c) => c === null)) return null;
+  return Object.fromEntries(CUSTOM_COLOR_KEYS.map((k, i) => [k, colors[i]])) as unknown as CustomTheme;
 }
+
+const text = (value: unknown, fallback: string) => (typeof value === "string" ? value : fallback);
 
 /** Every key checked against its value set; anything invalid or missing takes its default. */
 export function normalizeDisplaySettings(raw: Record<string, unknown>): DisplaySettings {
   const d = DEFAULT_DISPLAY;
-  const customFont = typeof raw.customFont === "string" ? raw.customFont : d.customFont;
+  const customFont = text(raw.customFont, d.customFont);
   return {
     theme: oneOf(raw.theme, ["default", "matcha", "apricot", "dark", "custom"] as const, d.theme),
     fontFamily: oneOf(raw.fontFamily, ["default", "siyuan-song", "kai", "xiaolai", "huiwen"] as const, d.fontFamily),
@@ -86,87 +58,15 @@ export function normalizeDisplaySettings(raw: Record<string, unknown>): DisplayS
     vaultView: oneOf(raw.vaultView, ["list", "grid"] as const, d.vaultView),
     vaultSort: oneOf(raw.vaultSort, ["recent", "name", "added"] as const, d.vaultSort),
     customTheme: validCustomTheme(raw.customTheme),
-    customMainColor: parseHex(raw.customMainColor) !== null ? (raw.customMainColor as string) : d.customMainColor,
+    customMainColor: normalizeHex(raw.customMainColor) ?? d.customMainColor,
     customMode: raw.customMode === "dark" ? "dark" : "light",
     customFont,
-    customUiFont: typeof raw.customUiFont === "string" ? raw.customUiFont : d.customUiFont,
-    customFontMemo: typeof raw.customFontMemo === "string" ? raw.customFontMemo : customFont,
+    customUiFont: text(raw.customUiFont, d.customUiFont),
+    customFontMemo: text(raw.customFontMemo, customFont),
   };
 }
 
-export function contentFontStack(s: Pick<DisplaySettings, "customFont" | "fontFamily">): string {
-  return s.customFont ? `"${s.customFont}", system-ui, sans-serif` : FONT_PRESETS[s.fontFamily].stack;
-}
-
-export function uiFontStack(s: Pick<DisplaySettings, "customUiFont" | "uiFontFamily">): string {
-  return s.customUiFont ? `"${s.customUiFont}", system-ui, sans-serif` : FONT_PRESETS[s.uiFontFamily].stack;
-}
-
-type Rgb = [number, number, number];
-
-function rgb(hex: string): Rgb {
-  const digits = parseHex(hex) ?? "000000";
-  return [0, 2, 4].map((i) => parseInt(digits.slice(i, i + 2), 16)) as Rgb;
-}
-
-function toHex([r, g, b]: Rgb): string {
-  return `#${[r, g, b].map((c) => c.toString(16).padStart(2, "0")).join("").toUpperCase()}`;
-}
-
-/** Moves each channel of `from` toward `to` by `amount`, rounded and clamped. */
-export function mixColors(from: string, to: string, amount: number): string {
-  const a = rgb(from);
-  const b = rgb(to);
-  return toHex(a.map((c, i) => Math.min(255, Math.max(0, Math.round(c + (b[i] - c) * amount)))) as Rgb);
-}
-
-export function relativeLuminance(hex: string): number {
-  const [r, g, b] = rgb(hex).map((c) => {
-    const s = c / 255;
-    return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
-  });
-  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
-}
-
-function withAlpha(hex: string, alpha: number): string {
-  const [r, g, b] = rgb(hex);
-  return `rgba(${r},${g},${b},${alpha})`;
-}
-
-export const THEME_PROPERTIES = [
-  "--workspace", "--card", "--card-hover", "--pill-active", "--pill-text", "--text-1", "--text-2", "--text-3",
-  "--divider", "--shadow-card", "--shadow-card-hover", "--shadow-window", "--accent", "--titlebar", "--surface",
-  "--seam", "--rule", "--hover", "--sel", "--faint", "--shadow-pop",
-] as const;
-
-/** The twenty-one inline properties of a custom theme. */
-export function customThemeProperties(c: CustomTheme): Record<(typeof THEME_PROPERTIES)[number], string> {
-  const ink = relativeLuminance(c.workspace) < 0.4 ? "#FFFFFF" : c.text1;
-  return {
-    "--workspace": c.workspace,
-    "--card": c.card,
-    "--card-hover": mixColors(c.card, c.text1, 0.08),
-    "--pill-active": c.text1,
-    "--pill-text": c.card,
-    "--text-1": c.text1,
-    "--text-2": c.text2,
-    "--text-3": c.text3,
-    "--divider": withAlpha(c.text1, 0.1),
-    "--shadow-card": "0 1px 2px rgba(0,0,0,0.05), 0 6px 18px rgba(0,0,0,0.07)",
-    "--shadow-card-hover": "0 4px 6px rgba(0,0,0,0.07), 0 12px 32px rgba(0,0,0,0.12)",
-    "--shadow-window": "0 24px 60px rgba(0,0,0,0.20)",
-    "--accent": c.accent,
-    "--titlebar": mixColors(c.workspace, c.text1, 0.06),
-    "--surface": c.card,
-    "--seam": withAlpha(ink, 0.06),
-    "--rule": withAlpha(ink, 0.08),
-    "--hover": withAlpha(ink, 0.045),
-    "--sel": withAlpha(ink, 0.075),
-    "--faint": mixColors(c.text3, c.workspace, 0.37),
-    "--shadow-pop": "0 8px 28px rgba(0,0,0,0.16), 0 2px 6px rgba(0,0,0,0.09)",
-  };
-}
-
+/** A preset clears every inline theme property first, so its own colours show unaltered. */
 export function applyTheme(theme: DisplaySettings["theme"], custom: CustomTheme | null, root = document.documentElement): void {
   for (const prop of THEME_PROPERTIES) root.style.removeProperty(prop);
   if (theme === "default" || theme === "custom") root.removeAttribute("data-theme");
@@ -183,27 +83,29 @@ export function applyHeadingAlign(align: DisplaySettings["headingAlign"], root =
   else root.setAttribute("data-heading-align", align);
 }
 
-/** Loads the stack's first family before switching to it, so text does not flash in a fallback face. */
-export async function applyFontStack(property: "--font-content" | "--font-ui", stack: string): Promise<void> {
-  const first = /^\s*(['"])(.+?)\1/.exec(stack);
-  if (first && typeof document !== "undefined" && document.fonts) {
-    try {
-      await document.fonts.load(`400 18px "${first[2]}"`);
-    } catch {
-      /* the fallback face is used */
-    }
-  }
-  document.documentElement.style.setProperty(property, stack);
+export function applyFontSize(size: DisplaySettings["fontSize"], root = document.documentElement): void {
+  root.style.setProperty("--font-size-content", `${size}px`);
+}
+
+export function applyEditorWidth(width: DisplaySettings["editorWidth"], root = document.documentElement): void {
+  root.style.setProperty("--editor-max-w", `${width}px`);
+}
+
+export function applyLineHeight(value: DisplaySettings["lineHeight"], root = document.documentElement): void {
+  root.style.setProperty("--line-height-content", String(value));
+}
+
+export function applyParaSpacing(value: DisplaySettings["paraSpacing"], root = document.documentElement): void {
+  root.style.setProperty("--para-spacing", `${value}em`);
 }
 
 /** Applies every value of the record, in the order that keeps the first paint steady. */
 export async function applyDisplaySettings(s: DisplaySettings): Promise<void> {
-  const root = document.documentElement;
-  root.style.setProperty("--font-size-content", `${s.fontSize}px`);
+  applyFontSize(s.fontSize);
   applyTheme(s.theme, s.customTheme);
-  root.style.setProperty("--editor-max-w", `${s.editorWidth}px`);
-  root.style.setProperty("--line-height-content", String(s.lineHeight));
-  root.style.setProperty("--para-spacing", `${s.paraSpacing}em`);
+  applyEditorWidth(s.editorWidth);
+  applyLineHeight(s.lineHeight);
+  applyParaSpacing(s.paraSpacing);
   applyHeadingAlign(s.headingAlign);
   await Promise.all([applyFontStack("--font-content", contentFontStack(s)), applyFontStack("--font-ui", uiFontStack(s))]);
 }

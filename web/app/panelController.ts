@@ -12,6 +12,7 @@ import {
   serializeMarkdown,
   type EditorOptions,
 } from "../editor";
+import { carryHighlight, searchHighlightKey } from "../search/searchHighlight";
 import { AUTO_RECORD_INTERVAL_MS, Debouncer, STATS_DELAY_MS, SaveScheduler, type DocFile } from "./documentLife";
 import { registerEditor } from "./editorRegistry";
 import { reportFailure } from "./failures";
@@ -161,6 +162,8 @@ export class PanelController {
     return mountEditor(this.place, state, {
       scrollRoot: this.scrollBox() ?? undefined,
       resolveImageSrc: (src) => this.resolveImageSrc(src),
+      vaultRoot: () => this.file?.vaultRoot ?? null,
+      isFocusedPanel: () => this.focused,
       dispatch: (view, tr) => this.dispatch(view, tr),
       editable: () => this.scheduler.file !== null,
       openLink: (href) => void platform.shell.openUrl(href).catch((error) => reportFailure("打开链接", error)),
@@ -179,7 +182,9 @@ export class PanelController {
   }
 
   private dispatch(view: EditorView, tr: Transaction): void {
-    view.updateState(view.state.apply(tr));
+    const before = view.state;
+    view.updateState(before.apply(tr));
+    this.publishMatches(before);
     if (tr.docChanged) this.scheduler.changed();
     if ((tr.docChanged || tr.selectionSet) && this.focused) this.stats.trigger();
   }
@@ -283,7 +288,16 @@ export class PanelController {
   }
 
   private replaceState(state: EditorState): void {
-    this.view.updateState(state);
+    const before = this.view.state;
+    this.view.updateState(carryHighlight(before, state));
+    this.publishMatches(before);
+  }
+
+  /** The find panel lists the focused editor's matches. */
+  private publishMatches(before: EditorState | null): void {
+    const now = searchHighlightKey.getState(this.view.state);
+    if (!now || !this.focused || (before && searchHighlightKey.getState(before)?.matches === now.matches)) return;
+    useSearchStore.getState().setDocMatches(now.matches);
   }
 
   /** This slot became the focused one. */
@@ -291,7 +305,7 @@ export class PanelController {
     const search = useSearchStore.getState();
     search.setGetEditorView(this.getView);
     search.setConsumeVaultJump(this.consume);
-    search.setDocMatches([]);
+    this.publishMatches(null);
     usePanelStore.getState().setScrollToHeading((pos) => this.scrollToHeading(pos));
     this.publishStats();
     this.consumeVaultJump();

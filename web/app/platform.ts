@@ -112,8 +112,10 @@ export const platform = {
     openSnapshotDir: (vaultRoot: string, filePath: string) => invoke<null>("open_snapshot_dir", { vaultRoot, filePath }),
   },
   search: {
-    searchVault: (vaultRoot: string, query: string, fuzzy: boolean, caseSensitive: boolean, regex: boolean) =>
-      invoke<FileHits[]>("search_vault", { vaultRoot, query, fuzzy, caseSensitive, regex }),
+    /** `searchId` names the search so that `cancelSearch` can stop it once a newer query supersedes it. */
+    searchVault: (vaultRoot: string, query: string, fuzzy: boolean, caseSensitive: boolean, regex: boolean, searchId?: string) =>
+      invoke<FileHits[]>("search_vault", { vaultRoot, query, fuzzy, caseSensitive, regex, searchId: searchId ?? null }),
+    cancelSearch: (searchId: string) => invoke<null>("cancel_search", { searchId }),
     replaceInVault: (
       vaultRoot: string,
       query: string,
@@ -194,6 +196,8 @@ export const platform = {
   flags: {
     isDesktop: true,
     isWeb: false,
+    /** The operating system named in the About tab. */
+    osName: "Linux",
   },
 };
 

@@ -11,11 +11,6 @@ export {
 
 export { HistoryPane as HistoryPaneSlot } from "../history";
 
-export function FindPanelSlot() {
-  return <div className="pane-heading">搜索</div>;
-}
+export { FindPanel as FindPanelSlot } from "../search/FindPanel";
 
-/** Reads `settingsOpen` from the page's dialog state once the dialog exists. */
-export function SettingsDialogSlot() {
-  return null;
-}
+export { SettingsDialog as SettingsDialogSlot } from "../settings/SettingsDialog";

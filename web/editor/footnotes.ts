@@ -87,22 +87,34 @@ export function touchesFootnotes(tr: Transaction): boolean {
   });
 }
 
-/** The transaction that renumbers references 1..n and rewrites the definitions at the end. */
+/**
+ * The transaction that renumbers references 1..n and rewrites the definitions at the end. A
+ * definition whose reference keeps its number stays the very node it was, so that it is still
+ * written as the file had it; new definitions take the form the document's definitions use.
+ */
 export function syncFootnotes(state: EditorState): Transaction {
   const { schema, doc } = state;
   const { refs, defs } = layout(doc);
   const tr = state.tr;
   const olds = new Map<string, Node>();
   for (const def of defs) if (!olds.has(def.node.attrs.id)) olds.set(def.node.attrs.id, def.node);
+  const syntax = defs[0]?.node.attrs.syntax ?? "html";
 
   refs.forEach((ref, i) => {
     const id = String(i + 1);
     if (ref.id !== id) tr.setNodeAttribute(ref.pos, "id", id);
   });
+  const reused = new Set<Node>();
   const fresh = refs.map((ref, i) => {
+    const id = String(i + 1);
     const old = olds.get(ref.id);
+    if (old && old.attrs.id === id && !reused.has(old)) {
+      reused.add(old);
+      return old;
+    }
     const text = old?.textContent;
-    return schema.nodes.footnote_def.create({ id: String(i + 1), source: old?.attrs.source ?? null }, text ? schema.text(text) : null);
+    const attrs = { id, source: old?.attrs.source ?? null, syntax: old?.attrs.syntax ?? syntax };
+    return schema.nodes.footnote_def.create(attrs, text ? schema.text(text) : null);
   });
   // The document must keep a block when it held nothing but definitions.
   if (fresh.length === 0 && defs.length === doc.childCount) fresh.push(schema.nodes.paragraph.create());

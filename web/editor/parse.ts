@@ -1,14 +1,20 @@
 import MarkdownIt from "markdown-it";
-import type Token from "markdown-it/lib/token.mjs";
-import type StateBlock from "markdown-it/lib/rules_block/state_block.mjs";
+import Token from "markdown-it/lib/token.mjs";
 import type StateCore from "markdown-it/lib/rules_core/state_core.mjs";
 import type StateInline from "markdown-it/lib/rules_inline/state_inline.mjs";
 import { tex } from "@mdit/plugin-tex";
-import { MarkdownParser } from "prosemirror-markdown";
 import type { Node } from "prosemirror-model";
 import { documentSchema, widthFromStyle } from "./schema";
-
-type BlockRule = (state: StateBlock, startLine: number, endLine: number, silent: boolean) => boolean;
+import { buildDoc, tokenHandlers, type DocBuilder, type Handler, type TokenRule } from "./markdown/buildDoc";
+import { lineEndingOf, recordSources } from "./markdown/blockSource";
+import {
+  footnoteDefinition,
+  formulasGiveWayToLinks,
+  frontMatter,
+  keepHiddenTableCells,
+  keepReferenceDefinitions,
+  rememberReferences,
+} from "./markdown/rules";
 
 /** The markdown-it instance behind `parseMarkdown`; the writer and the image view share its link normalisation. */
 export const markdownTokenizer: MarkdownIt = new MarkdownIt("default", {
@@ -20,139 +26,16 @@ export const markdownTokenizer: MarkdownIt = new MarkdownIt("default", {
 // Only the formula tokens are needed here; the editor draws formulas itself, so KaTeX stays out of
 // the start-up script.
 markdownTokenizer.use(tex, { render: () => "" });
+// Escaped characters stay tokens of their own: the document builder joins all adjacent text anyway.
+markdownTokenizer.core.ruler.disable("text_join");
+formulasGiveWayToLinks(markdownTokenizer);
+rememberReferences(markdownTokenizer);
 markdownTokenizer.block.ruler.before("table", "front_matter", frontMatter);
+markdownTokenizer.block.ruler.before("reference", "footnote_definition", footnoteDefinition);
 keepReferenceDefinitions(markdownTokenizer);
-keepExtraTableCells(markdownTokenizer);
+keepHiddenTableCells(markdownTokenizer);
 markdownTokenizer.core.ruler.push("task_list", taskList);
-markdownTokenizer.core.ruler.push("html_inline_marks", htmlInlineMarks);
-markdownTokenizer.core.ruler.push("table_cell_wrap", tableCellWrap);
 markdownTokenizer.inline.ruler.before("link", "footnote_ref", footnoteRef);
-
-// ---------------------------------------------------------------------------------------------
-// Block rules that keep source the document model has no structure for.
-
-/**
- * A leading `---` block of YAML closed by `---` or `...`, kept verbatim as a raw block. It must
- * start with a key and hold no blank line, so that a document opening with a horizontal rule
- * is not taken for one.
- */
-function frontMatter(state: StateBlock, startLine: number, endLine: number, silent: boolean): boolean {
-  if (startLine !== 0 || state.parentType !== "root" || state.sCount[0] !== 0) return false;
-  if (lineText(state, 0).trimEnd() !== "---") return false;
-  if (!/^[\w"'][^:]*:(\s|$)/.test(lineText(state, 1))) return false;
-  let close = 1;
-  for (; close < endLine; close++) {
-    if (state.isEmpty(close)) return false;
-    const text = lineText(state, close).trimEnd();
-    if (text === "---" || text === "...") break;
-  }
-  if (close >= endLine) return false;
-  if (silent) return true;
-  const token = state.push("raw_block", "", 0);
-  token.content = state.getLines(0, close + 1, 0, false).replace(/\n+$/, "");
-  token.map = [0, close + 1];
-  token.block = true;
-  state.line = close + 1;
-  return true;
-}
-
-function lineText(state: StateBlock, line: number): string {
-  return state.src.slice(state.bMarks[line] + state.tShift[line], state.eMarks[line]);
-}
-
-/**
- * markdown-it consumes link reference definitions without a trace; the wrapped rule also emits
- * them as raw blocks so that definitions (used or not) survive a save.
- */
-function keepReferenceDefinitions(md: MarkdownIt): void {
-  const original = blockRule(md, "reference");
-  md.block.ruler.at("reference", (state: StateBlock, startLine: number, endLine: number, silent: boolean) => {
-    if (!original(state, startLine, endLine, silent)) return false;
-    if (!silent) {
-      const token = state.push("raw_block", "", 0);
-      token.content = state.getLines(startLine, state.line, state.blkIndent, false).replace(/\n+$/, "");
-      token.map = [startLine, state.line];
-      token.block = true;
-    }
-    return true;
-  });
-}
-
-function blockRule(md: MarkdownIt, name: string): BlockRule {
-  const rules = (md.block.ruler as unknown as { __rules__: { name: string; fn: BlockRule }[] }).__rules__;
-  const rule = rules.find((candidate) => candidate.name === name)?.fn;
-  if (!rule) throw new Error(`markdown-it has no ${name} rule`);
-  return rule;
-}
-
-/** The cells of a table line, split at pipes that are not escaped (as markdown-it splits them). */
-function tableLineCells(line: string): string[] {
-  const cells: string[] = [];
-  let current = "";
-  let last = 0;
-  for (let pos = 0; pos < line.length; pos++) {
-    if (line[pos] !== "|") continue;
-    if (pos > 0 && line[pos - 1] === "\\") {
-      current += line.slice(last, pos - 1);
-      last = pos;
-    } else {
-      cells.push(current + line.slice(last, pos));
-      current = "";
-      last = pos + 1;
-    }
-  }
-  cells.push(current + line.slice(last));
-  if (cells.length && cells[0].trim() === "") cells.shift();
-  if (cells.length && cells[cells.length - 1].trim() === "") cells.pop();
-  return cells;
-}
-
-/**
- * markdown-it drops the cells of a row beyond the header's count. The wrapped rule keeps them as
- * further columns (empty in the other rows), so that their text survives a save.
- */
-function keepExtraTableCells(md: MarkdownIt): void {
-  const original = blockRule(md, "table");
-  md.block.ruler.at(
-    "table",
-    (state: StateBlock, startLine: number, endLine: number, silent: boolean) => {
-      const before = state.tokens.length;
-      if (!original(state, startLine, endLine, silent)) return false;
-      if (silent) return true;
-      const tokens = state.tokens;
-      const rows: { close: number; extras: string[] }[] = [];
-      let columns = 0;
-      for (let i = before; i < tokens.length; i++) {
-        const token = tokens[i];
-        if (token.type === "th_open") columns++;
-        if (token.type !== "tr_open" || tokens[i + 1]?.type !== "td_open") continue;
-        let close = i;
-        while (tokens[close].type !== "tr_close") close++;
-        rows.push({ close, extras: tableLineCells(lineText(state, token.map![0]).trim()).slice(columns) });
-      }
-      const added = Math.max(0, ...rows.map((row) => row.extras.length));
-      if (added === 0) return true;
-      const cells = (tag: "th" | "td", texts: string[]) =>
-        Array.from({ length: added }, (_, k) => {
-          const inline = new state.Token("inline", "", 0);
-          inline.content = (texts[k] ?? "").trim();
-          inline.children = [];
-          return [new state.Token(`${tag}_open`, tag, 1), inline, new state.Token(`${tag}_close`, tag, -1)];
-        }).flat();
-      // The block state shares its token array with the caller, so it is rebuilt in place.
-      const headerClose = tokens.findIndex((token, i) => i > before && token.type === "tr_close");
-      const table = tokens.splice(before);
-      const insertAt = new Map<number, Token[]>([[headerClose, cells("th", [])]]);
-      for (const row of rows) insertAt.set(row.close, cells("td", row.extras));
-      table.forEach((token, i) => {
-        for (const cell of insertAt.get(before + i) ?? []) tokens.push(cell);
-        tokens.push(token);
-      });
-      return true;
-    },
-    { alt: ["paragraph", "reference"] },
-  );
-}
 
 // ---------------------------------------------------------------------------------------------
 // Core rule: bullet lists whose items all start with a check box become task lists.
@@ -238,14 +121,23 @@ function decodeEntities(text: string): string {
   return text.includes("&") ? markdownTokenizer.utils.unescapeAll(text) : text;
 }
 
-function imageToken(state: StateCore, tag: string): Token {
-  const token = new state.Token("html_image", "img", 0);
-  token.meta = {
+/** The image attributes an `img` tag says. */
+export function imageTagAttrs(tag: string): { src: string; title: string; width: string; alt: string } {
+  return {
     src: htmlAttribute(tag, "src") ?? "",
     title: htmlAttribute(tag, "title") ?? "",
     width: widthFromStyle(htmlAttribute(tag, "style")),
     alt: htmlAttribute(tag, "alt") ?? "",
   };
+}
+
+/** What replacing raw HTML by document tokens needs: markdown-it for inline text, and its environment. */
+type Reading = Pick<StateCore, "Token" | "md" | "env">;
+
+function imageToken(state: Reading, tag: string): Token {
+  const token = new state.Token("html_image", "img", 0);
+  // The tag itself is kept: it may say more (height, align, a style) than the image can hold.
+  token.meta = { ...imageTagAttrs(tag), html: tag };
   return token;
 }
 
@@ -255,6 +147,7 @@ export function inlinePlainText(tokens: Token[] | null): string {
   for (const token of tokens ?? []) {
     switch (token.type) {
       case "text":
+      case "text_special":
       case "code_inline":
       case "raw_inline":
         out += token.content;
@@ -298,24 +191,32 @@ function footnoteDefinitions(source: string): [string, string][] {
   return whole ? [[whole[1], whole[2]]] : [];
 }
 
-function footnoteDef(state: StateCore, id: string, text: string): Token {
-  const def = new state.Token("footnote_def", "", 0);
-  const markdown = text.trim();
-  const children = state.md.parseInline(markdown, state.env)[0]?.children ?? null;
-  def.content = inlinePlainText(children);
+/** A definition's plain text, and its Markdown when the plain text cannot hold its markup. */
+function footnoteText(state: Reading, markdown: string): { text: string; source: { markdown: string; text: string } | null } {
+  const children = inlineTokens(markdown, state.env);
+  const text = inlinePlainText(children);
   const marked = children?.some((child) => child.type !== "text" && child.type !== "softbreak");
-  def.meta = { id, source: marked ? { markdown, text: def.content } : null };
+  return { text, source: marked ? { markdown, text } : null };
+}
+
+function footnoteDef(state: Reading, id: string, markdown: string, map: [number, number] | null): Token {
+  const def = new state.Token("footnote_def", "", 0);
+  const { text, source } = footnoteText(state, markdown.trim());
+  def.content = text;
+  def.meta = { id, source, syntax: "html" };
   def.block = true;
+  def.map = map;
   return def;
 }
 
-function replaceHtmlBlock(state: StateCore, token: Token): Token[] {
+function replaceHtmlBlock(state: Reading, token: Token, map: [number, number] | null): Token[] {
   const source = token.content;
   const definitions = footnoteDefinitions(source);
-  if (definitions.length) return definitions.map(([id, text]) => footnoteDef(state, id, text));
+  if (definitions.length) return definitions.map(([id, text]) => footnoteDef(state, id, text, map));
   if (TOC.test(source)) {
     const toc = new state.Token("toc", "", 0);
     toc.block = true;
+    toc.map = map;
     return [toc];
   }
   const img = IMG_TAG.exec(source);
@@ -323,6 +224,7 @@ function replaceHtmlBlock(state: StateCore, token: Token): Token[] {
   // because dropping the rest of the block would lose what the writer wrote.
   if (img && source.replace(img[0], "").trim() === "") {
     const open = new state.Token("paragraph_open", "p", 1);
+    open.map = map;
     const inline = new state.Token("inline", "", 0);
     inline.children = [imageToken(state, img[0])];
     inline.content = img[0];
@@ -332,6 +234,7 @@ function replaceHtmlBlock(state: StateCore, token: Token): Token[] {
   const raw = new state.Token("raw_block", "", 0);
   raw.content = source.replace(/\n+$/, "");
   raw.block = true;
+  raw.map = map;
   return [raw];
 }
 
@@ -348,9 +251,29 @@ const MARK_TAGS: Record<string, string> = {
 };
 const PLAIN_TAG = /^<(\/?)([a-zA-Z]+)\s*>$/;
 
-function replaceInlineHtml(state: StateCore, children: Token[]): Token[] {
+/** The mark tags among inline HTML that have their other half: only those become marks. */
+function pairedMarkTags(children: Token[]): Set<Token> {
+  const paired = new Set<Token>();
+  const open = new Map<string, Token[]>();
+  for (const token of children) {
+    if (token.type !== "html_inline") continue;
+    const plain = PLAIN_TAG.exec(token.content);
+    const name = plain?.[2].toLowerCase();
+    if (!plain || !name || !MARK_TAGS[name]) continue;
+    let stack = open.get(name);
+    if (!stack) open.set(name, (stack = []));
+    if (!plain[1]) stack.push(token);
+    else if (stack.length) {
+      paired.add(stack.pop()!);
+      paired.add(token);
+    }
+  }
+  return paired;
+}
+
+function replaceInlineHtml(state: Reading, children: Token[]): Token[] {
   const out: Token[] = [];
-  const open = new Map<string, number>();
+  const paired = pairedMarkTags(children);
   // What each open `<span>` opened: a colour or raw source.
   const spans: boolean[] = [];
   const rawInline = (content: string) => {
@@ -360,7 +283,6 @@ function replaceInlineHtml(state: StateCore, children: Token[]): Token[] {
   };
   for (const token of children) {
     if (token.type !== "html_inline") {
-      if (token.type === "image") token.meta = { alt: inlinePlainText(token.children) };
       out.push(token);
       continue;
     }
@@ -368,14 +290,7 @@ function replaceInlineHtml(state: StateCore, children: Token[]): Token[] {
     const plain = PLAIN_TAG.exec(tag);
     const markName = plain ? MARK_TAGS[plain[2].toLowerCase()] : undefined;
     if (plain && markName) {
-      const count = open.get(markName) ?? 0;
-      if (!plain[1]) {
-        open.set(markName, count + 1);
-        out.push(new state.Token(`${markName}_open`, "", 1));
-      } else if (count > 0) {
-        open.set(markName, count - 1);
-        out.push(new state.Token(`${markName}_close`, "", -1));
-      } else out.push(rawInline(tag));
+      out.push(paired.has(token) ? new state.Token(`${markName}_${plain[1] ? "close" : "open"}`, "", plain[1] ? -1 : 1) : rawInline(tag));
     } else if (SPAN_COLOR.test(tag)) {
       const found = SPAN_COLOR.exec(tag)!;
       const color = new state.Token("text_color_open", "span", 1);
@@ -398,53 +313,45 @@ function replaceInlineHtml(state: StateCore, children: Token[]): Token[] {
   return out;
 }
 
-function htmlInlineMarks(state: StateCore): void {
-  const tokens = state.tokens;
-  // Built only once a block is replaced; until then the tokens stay where they are.
-  let out: Token[] | null = null;
-  for (let i = 0; i < tokens.length; i++) {
-    const token = tokens[i];
-    const start = i;
-    let replacement: Token[] | null = null;
-    if (token.type === "html_block") replacement = replaceHtmlBlock(state, token);
-    // Written on one line, a definition or table of contents is a paragraph of inline HTML.
-    else if (token.type === "paragraph_open" && tokens[i + 2]?.type === "paragraph_close") {
-      const content = tokens[i + 1].content;
-      if (content.startsWith("<") && (FOOTNOTE_DEF.test(content) || TOC.test(content))) {
-        replacement = replaceHtmlBlock(state, tokens[i + 1]);
-        i += 2;
-      }
-    }
-    if (replacement) {
-      out ??= tokens.slice(0, start);
-      out.push(...replacement);
-      continue;
-    }
-    // Inline HTML needs a "<" and an image a "![" in the source: most paragraphs skip the walk.
-    if (token.type === "inline" && (token.content.includes("<") || token.content.includes("![")) &&
-        token.children?.some((child) => child.type === "html_inline" || child.type === "image"))
-      token.children = replaceInlineHtml(state, token.children);
-    out?.push(token);
-  }
-  if (out) state.tokens = out;
+/** The inline tokens of a Markdown text, with raw HTML read as the document reads it. */
+export function inlineTokens(markdown: string, env: object = {}): Token[] {
+  const children = markdownTokenizer.parseInline(markdown, env)[0]?.children ?? [];
+  return children.some((child) => child.type === "html_inline") ? replaceInlineHtml({ Token, md: markdownTokenizer, env }, children) : children;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Core rule: table cells hold blocks, so their inline content is wrapped in a paragraph.
-
-function tableCellWrap(state: StateCore): void {
-  const tokens = state.tokens;
-  if (!tokens.some((token) => token.type === "table_open")) return;
-  const out: Token[] = [];
-  for (let i = 0; i < tokens.length; i++) {
-    const token = tokens[i];
-    out.push(token);
-    if ((token.type === "th_open" || token.type === "td_open") && tokens[i + 1]?.type === "inline") {
-      out.push(new state.Token("paragraph_open", "p", 1), tokens[i + 1], new state.Token("paragraph_close", "p", -1));
-      i++;
+/**
+ * Raw HTML read into the document while it is built: HTML blocks become footnote definitions, the
+ * table of contents, images or raw blocks; a definition or table of contents written on one line
+ * (a paragraph of inline HTML) likewise; inline tags become marks, images and line breaks.
+ */
+function readHtml(handlers: Record<string, Handler>): void {
+  const reading = (builder: DocBuilder): Reading => ({ Token, md: markdownTokenizer, env: builder.env });
+  handlers.html_block = (builder, token) =>
+    builder.parseTokens(replaceHtmlBlock(reading(builder), token, token.map as [number, number] | null));
+  const openParagraph = handlers.paragraph_open;
+  handlers.paragraph_open = (builder, token, tokens, i) => {
+    const content = tokens[i + 2]?.type === "paragraph_close" ? tokens[i + 1].content : "";
+    if (!(content.startsWith("<") && (FOOTNOTE_DEF.test(content) || TOC.test(content)))) return openParagraph(builder, token, tokens, i);
+    builder.parseTokens(replaceHtmlBlock(reading(builder), tokens[i + 1], token.map as [number, number] | null));
+    return 2;
+  };
+  const footnoteDefinition = handlers.footnote_def;
+  handlers.footnote_def = (builder, token, tokens, i) => {
+    // A `[^id]: text` definition: its text is read now that every reference definition is known.
+    if (token.meta.markdown !== undefined) {
+      const { text, source } = footnoteText(reading(builder), token.meta.markdown);
+      token.content = text;
+      token.meta = { id: token.meta.id, source, syntax: token.meta.syntax };
     }
-  }
-  state.tokens = out;
+    return footnoteDefinition(builder, token, tokens, i);
+  };
+  const inline = handlers.inline;
+  handlers.inline = (builder, token, tokens, i) => {
+    // Inline HTML needs a "<" in the source: most paragraphs skip the walk.
+    if (token.content.includes("<") && token.children?.some((child) => child.type === "html_inline"))
+      token.children = replaceInlineHtml(reading(builder), token.children);
+    return inline(builder, token, tokens, i);
+  };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -468,19 +375,33 @@ function footnoteRef(state: StateInline, silent: boolean): boolean {
 // ---------------------------------------------------------------------------------------------
 // Tokens to document nodes.
 
-function cellAlignment(token: Token): { alignment: string | null } {
+function cellAlignment(token: Token): { alignment: string } | null {
   // markdown-it writes the alignment as exactly `text-align:X`.
   const style = token.attrGet("style");
-  return { alignment: style?.startsWith("text-align:") ? style.slice(11) : null };
+  return style?.startsWith("text-align:") ? { alignment: style.slice(11) } : null;
 }
 
-const parser = new MarkdownParser(documentSchema, markdownTokenizer, {
+/** Whether a list's items are written without blank lines between them (markdown-it hides their paragraphs). */
+function tightList(tokens: Token[], open: number): boolean {
+  const level = tokens[open].level + 2;
+  for (let i = open + 1; i < tokens.length && tokens[i].level > tokens[open].level; i++)
+    if (tokens[i].level === level && tokens[i].type === "paragraph_open") return tokens[i].hidden;
+  return false;
+}
+
+const rules: Record<string, TokenRule> = {
   blockquote: { block: "blockquote" },
   paragraph: { block: "paragraph" },
   list_item: { block: "list_item" },
-  bullet_list: { block: "bullet_list" },
-  ordered_list: { block: "ordered_list", getAttrs: (token) => ({ order: Number(token.attrGet("start")) || 1 }) },
-  task_list: { block: "task_list" },
+  bullet_list: { block: "bullet_list", getAttrs: (token, tokens, i) => ({ tight: tightList(tokens, i), bullet: token.markup }) },
+  ordered_list: {
+    block: "ordered_list",
+    getAttrs: (token, tokens, i) => {
+      const start = token.attrGet("start");
+      return { order: start === null ? 1 : Number(start), tight: tightList(tokens, i) };
+    },
+  },
+  task_list: { block: "task_list", getAttrs: (token, tokens, i) => ({ tight: tightList(tokens, i), bullet: token.markup }) },
   task_item: { block: "task_item", getAttrs: (token) => ({ checked: token.meta.checked }) },
   heading: { block: "heading", getAttrs: (token) => ({ level: Number(token.tag.slice(1)) }) },
   code_block: { block: "code_block", noCloseToken: true },
@@ -492,7 +413,7 @@ const parser = new MarkdownParser(documentSchema, markdownTokenizer, {
       src: token.attrGet("src") ?? "",
       title: token.attrGet("title") ?? "",
       width: "auto",
-      alt: token.meta?.alt ?? "",
+      alt: inlinePlainText(token.children),
     }),
   },
   html_image: { node: "image", getAttrs: (token) => token.meta },
@@ -504,13 +425,17 @@ const parser = new MarkdownParser(documentSchema, markdownTokenizer, {
   text_color: { mark: "textColor", getAttrs: (token) => ({ color: token.meta.color }) },
   link: {
     mark: "link",
-    getAttrs: (token) => ({ href: token.attrGet("href"), title: token.attrGet("title") || null }),
+    getAttrs: (token) => ({
+      href: token.attrGet("href"),
+      title: token.attrGet("title") || null,
+      reference: token.meta?.reference ?? null,
+    }),
   },
   code_inline: { mark: "code", noCloseToken: true },
   table: { block: "table" },
   thead: { ignore: true },
   tbody: { ignore: true },
-  tr: { block: "table_row" },
+  tr: { block: "table_row", getAttrs: (token) => ({ hidden: token.meta?.hidden ?? "" }) },
   th: { block: "table_header", getAttrs: cellAlignment },
   td: { block: "table_cell", getAttrs: cellAlignment },
   math_inline: { node: "math_inline", getAttrs: (token) => ({ tex: token.content }) },
@@ -520,9 +445,59 @@ const parser = new MarkdownParser(documentSchema, markdownTokenizer, {
   toc: { node: "toc" },
   raw_block: { node: "raw_block", getAttrs: (token) => ({ text: token.content }) },
   raw_inline: { node: "raw_inline", getAttrs: (token) => ({ text: token.content }) },
-});
+};
 
-/** The document for a Markdown text; an empty text gives one empty paragraph. */
+const handlers = tokenHandlers(documentSchema, rules);
+readHtml(handlers);
+// Table cells hold blocks: the inline content of a cell is read into a paragraph.
+for (const cell of ["th", "td"]) {
+  const [open, close] = [handlers[`${cell}_open`], handlers[`${cell}_close`]];
+  handlers[`${cell}_open`] = (builder, token, tokens, i) => {
+    open(builder, token, tokens, i);
+    builder.openNode(documentSchema.nodes.paragraph, null, null);
+  };
+  handlers[`${cell}_close`] = (builder, token, tokens, i) => {
+    builder.closeNode();
+    close(builder, token, tokens, i);
+  };
+}
+// An image read through a reference definition makes its block depend on that definition.
+const addImage = handlers.image;
+handlers.image = (builder, token, tokens, i) => {
+  addImage(builder, token, tokens, i);
+  if (token.meta?.reference)
+    builder.noteReference({ label: token.meta.reference.label, href: token.attrGet("src") ?? "", title: token.attrGet("title") || null });
+};
+// A link around nothing (`[](#anchor)`) holds an empty raw inline node, so that it is kept.
+const openLink = handlers.link_open;
+handlers.link_open = (builder, token, tokens, i) => {
+  openLink(builder, token, tokens, i);
+  if (tokens[i + 1]?.type === "link_close") builder.addNode(documentSchema.nodes.raw_inline, { text: "" });
+};
+
+/** The document for a Markdown text without remembering where its blocks came from. */
+export function readMarkdown(text: string): Node {
+  const env = {};
+  return buildDoc(documentSchema, handlers, markdownTokenizer.parse(text, env), env).doc;
+}
+
+/**
+ * The document for a Markdown text; an empty text gives one empty paragraph. Each top-level block
+ * remembers the text it was read from, and the document the byte order mark, the line ending and
+ * the blank text around the blocks, so that a save gives back what the writer did not change.
+ */
 export function parseMarkdown(text: string): Node {
-  return parser.parse(text, {});
+  const bom = text.charCodeAt(0) === 0xfeff;
+  const body = bom ? text.slice(1) : text;
+  const env = {};
+  const { doc, blocks } = buildDoc(documentSchema, handlers, markdownTokenizer.parse(body, env), env);
+  const around = recordSources(body, blocks);
+  const attrs = {
+    bom,
+    lineEnding: lineEndingOf(body),
+    leading: around?.leading ?? "",
+    // Without the blocks' sources the final line breaks are still kept.
+    trailing: around?.trailing ?? /(?:\r\n?|\n)[ \t\r\n]*$/.exec(body)?.[0] ?? "",
+  };
+  return doc.type.create(attrs, doc.content);
 }

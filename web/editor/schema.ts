@@ -3,7 +3,7 @@ import { nodes as basicNodes, marks as basicMarks } from "prosemirror-schema-bas
 import { bulletList, listItem, orderedList } from "prosemirror-schema-list";
 import { tableNodes } from "prosemirror-tables";
 
-const tables = tableNodes({
+const tableSpecs = tableNodes({
   tableGroup: "block",
   cellContent: "block+",
   cellAttributes: {
@@ -19,6 +19,9 @@ const tables = tableNodes({
     },
   },
 });
+// A Markdown row may hold more cells than its table's header; they are not shown, and are kept as
+// written (`hidden`, the source after the row's own cells) so that a save neither drops nor shows them.
+const tables = { ...tableSpecs, table_row: { ...tableSpecs.table_row, attrs: { hidden: { default: "" } } } };
 
 /** Width of an image from an inline style, "auto" when it has no max-width. */
 export function widthFromStyle(style: string | null | undefined): string {
@@ -32,7 +35,12 @@ export function safeLinkHref(href: string): string {
 }
 
 const nodes: Record<string, NodeSpec> = {
-  doc: basicNodes.doc,
+  // How the file was laid out, so that a save keeps it: a byte order mark, the line ending, and the
+  // blank text before the first block and after the last (the final line break).
+  doc: {
+    ...basicNodes.doc,
+    attrs: { bom: { default: false }, lineEnding: { default: "\n" }, leading: { default: "" }, trailing: { default: "" } },
+  },
   paragraph: basicNodes.paragraph,
   blockquote: basicNodes.blockquote,
   horizontal_rule: basicNodes.horizontal_rule,
@@ -68,8 +76,9 @@ const nodes: Record<string, NodeSpec> = {
     group: "inline",
     atom: true,
     draggable: true,
-    // `alt` is kept so that a file's alternative texts survive a save.
-    attrs: { src: { default: "" }, title: { default: "" }, width: { default: "auto" }, alt: { default: "" } },
+    // `alt` is kept so that a file's alternative texts survive a save; `html` is the tag an image
+    // was read from, written back while the other attributes still say what it says.
+    attrs: { src: { default: "" }, title: { default: "" }, width: { default: "auto" }, alt: { default: "" }, html: { default: null } },
     parseDOM: [
       {
         tag: "img[src]",
@@ -92,12 +101,25 @@ const nodes: Record<string, NodeSpec> = {
     },
   },
   hard_break: basicNodes.hard_break,
-  ordered_list: { ...orderedList, content: "list_item+", group: "block" },
-  bullet_list: { ...bulletList, content: "list_item+", group: "block" },
+  // `tight` lists are written without blank lines between items; `bullet` is the marker a list was
+  // read with (empty: the writer's own choice).
+  ordered_list: {
+    ...orderedList,
+    content: "list_item+",
+    group: "block",
+    attrs: { ...orderedList.attrs, tight: { default: false } },
+  },
+  bullet_list: {
+    ...bulletList,
+    content: "list_item+",
+    group: "block",
+    attrs: { tight: { default: false }, bullet: { default: "" } },
+  },
   list_item: { ...listItem, content: "paragraph block*" },
   task_list: {
     content: "task_item+",
     group: "block",
+    attrs: { tight: { default: false }, bullet: { default: "" } },
     parseDOM: [{ tag: 'ul[data-type="task-list"]', priority: 60 }],
     toDOM: () => ["ul", { "data-type": "task-list" }, 0],
   },
@@ -128,8 +150,9 @@ const nodes: Record<string, NodeSpec> = {
     group: "block",
     // `source` keeps a definition read from Markdown with markup the plain text cannot hold
     // (links, images, code, emphasis): { markdown, text }. It is written back while the text is
-    // still the one read, so that such markup survives a save.
-    attrs: { id: { default: "" }, source: { default: null } },
+    // still the one read, so that such markup survives a save. `syntax` is the form it was read in:
+    // "html" (`<fn-def data-id="ID">`) or "label" (`[^ID]: text`).
+    attrs: { id: { default: "" }, source: { default: null }, syntax: { default: "html" } },
     parseDOM: [{ tag: "footnote-def", getAttrs: (dom) => ({ id: dom.getAttribute("data-id") ?? "" }) }],
     toDOM: (node) => ["footnote-def", { "data-id": node.attrs.id }, 0],
   },
@@ -212,6 +235,9 @@ const marks: Record<string, MarkSpec> = {
   },
   link: {
     ...basicMarks.link,
+    // `reference` is the label a link was read through (`[text][label]`) and the form's suffix
+    // after the text; the writer keeps that form while the label still leads to the same target.
+    attrs: { ...basicMarks.link.attrs, reference: { default: null } },
     toDOM(mark): DOMOutputSpec {
       const attrs: Record<string, string> = { href: safeLinkHref(mark.attrs.href) };
       if (mark.attrs.title) attrs.title = mark.attrs.title;

@@ -1,6 +1,9 @@
 import { Fragment, type Mark, type Node } from "prosemirror-model";
 import { TableMap } from "prosemirror-tables";
-import { markdownTokenizer } from "./parse";
+import { imageTagAttrs, markdownTokenizer, readMarkdown } from "./parse";
+import { assemble, listFamily, type ListContext } from "./markdown/assemble";
+import { carryEdit } from "./markdown/carryEdit";
+import { stillLeads } from "./markdown/references";
 
 // The writer follows prosemirror-markdown's serializer rule for rule, but keeps its output as a
 // list of pieces and looks back only at the last of them: the stock state inspects and re-slices the
@@ -36,6 +39,14 @@ export class MarkdownWriter {
   readonly listMarkers = new Map<Node, string>();
   /** The marker of the item on whose line the next list starts; the list takes another. */
   markerLine: string | undefined = undefined;
+  /** Lists written just before and just after the nodes being written, which must not run into them. */
+  listBefore: ListContext | null = null;
+  listAfter: ListContext | null = null;
+  /** Set while trying to write `*`, `_` and `~` in text unescaped. */
+  private relaxed = false;
+  /** How the open link goes on after its text when written through its reference; null: inline. */
+  referenceSuffix: string | null = null;
+  document: Node | null = null;
 
   constructor(
     readonly nodes: Record<string, NodeWriter>,
@@ -116,7 +127,8 @@ export class MarkdownWriter {
   }
 
   text(text: string, escape = true): void {
-    if (!text.includes("\n")) {
+    // Escaped text writes a line break it holds as an entity (see `esc`), so it is one line.
+    if (escape || !text.includes("\n")) {
       this.line(text, escape);
       return;
     }
@@ -153,7 +165,36 @@ export class MarkdownWriter {
     return info;
   }
 
+  /** What has been written on the current line so far (as far as the writer looks back). */
+  currentLine(): string {
+    const recent = this.recent(TAIL);
+    return recent.slice(recent.lastIndexOf("\n") + 1);
+  }
+
+  /**
+   * Inline content. `*`, `_` and `~` in its text are first written as they are (a writer's
+   * `**注意：**这里` stays so), and kept so when the text reads back to the same content; otherwise
+   * they are escaped.
+   */
   renderInline(parent: Node, fromBlockStart = true): void {
+    if (!this.relaxed && hasDelimiterText(parent)) {
+      this.relaxed = true;
+      let written: string;
+      try {
+        written = this.capture(() => this.renderInlineContent(parent, fromBlockStart));
+      } finally {
+        this.relaxed = false;
+      }
+      const read = readMarkdown(written);
+      if (read.childCount === 1 && read.firstChild!.type.name === "paragraph" && read.firstChild!.content.eq(parent.content)) {
+        this.text(written, false);
+        return;
+      }
+    }
+    this.renderInlineContent(parent, fromBlockStart);
+  }
+
+  private renderInlineContent(parent: Node, fromBlockStart: boolean): void {
     // Empty formulas write nothing; taken out first, the marks around them stay open.
     let hasEmpty = false;
     parent.forEach((child) => {
@@ -295,21 +336,28 @@ export class MarkdownWriter {
   renderList(node: Node, delim: string, firstDelim: (index: number) => string): void {
     if (this.closed && this.closed.type === node.type) this.flushClose(3);
     else if (this.inTightList) this.flushClose(1);
+    const tight = Boolean(node.attrs.tight) && staysTight(node);
     const prevTight = this.inTightList;
-    this.inTightList = false;
+    this.inTightList = tight;
     node.forEach((child, _, i) => {
+      if (i && tight) this.flushClose(1);
       this.wrapBlock(delim, firstDelim(i), node, () => this.render(child, node, i));
     });
     this.inTightList = prevTight;
   }
 
   esc(str: string, startOfLine = false): string {
-    str = str.replace(/[`*\\~[\]_$]|&(?=#?[a-zA-Z0-9]+;)|<(?=[a-zA-Z/!?])/g, (m, i: number) =>
-      m === "_" && i > 0 && i + 1 < str.length && /[A-Za-z0-9]/.test(str[i - 1]) && /[A-Za-z0-9]/.test(str[i + 1]) ? m : "\\" + m,
-    );
+    const relaxed = this.relaxed;
+    str = str.replace(/[`*\\~[\]_$\n\r]|&(?=#?[a-zA-Z0-9]+;)|<(?=[a-zA-Z/!?])/g, (m, i: number) => {
+      // A line break inside text (read from an entity) would end the paragraph.
+      if (m === "\n" || m === "\r") return entity(m);
+      if (relaxed && (m === "*" || m === "_" || m === "~")) return m;
+      return m === "_" && i > 0 && i + 1 < str.length && /[A-Za-z0-9]/.test(str[i - 1]) && /[A-Za-z0-9]/.test(str[i + 1]) ? m : "\\" + m;
+    });
     if (startOfLine && /^[\s+\-*>#=\d]/.test(str)) {
       str = str
-        .replace(/^(\+(?=[ \t]|$)|[-*>])/, "\\$&")
+        // A star that starts no list or rule is left to the check of the relaxed form.
+        .replace(relaxed ? /^(\+(?=[ \t]|$)|[->]|\*(?=[ \t]|$))/ : /^(\+(?=[ \t]|$)|[-*>])/, "\\$&")
         .replace(/^(\s*)(#{1,6})(\s|$)/, "$1\\$2$3")
         .replace(/^(\s*\d+)([.)])(?=[ \t]|$)/, "$1\\$2")
         .replace(/^=+\s*$/, "\\$&")
@@ -347,6 +395,37 @@ function crossesBreak(mark: Mark, parent: Node, index: number): boolean {
   if (next === parent.childCount) return false;
   const after = parent.child(next);
   return mark.isInSet(after.marks) && (!after.isText || /\S/.test(after.text!));
+}
+
+/** Whether text in a block holds `*`, `_` or `~` that escaping would mark. */
+function hasDelimiterText(parent: Node): boolean {
+  let found = false;
+  parent.forEach((child) => {
+    if (!found && child.isText && !isCode(child) && /[*~]|(?<![A-Za-z0-9])_|_(?![A-Za-z0-9])/.test(child.text!)) found = true;
+  });
+  return found;
+}
+
+/** Whether a list nested in a list item starts on the line after the item's paragraph by itself. */
+function interrupts(list: Node): boolean {
+  if (!list.type.name.endsWith("_list")) return false;
+  if (list.type.name === "ordered_list" && list.attrs.order !== 1) return false;
+  const first = list.firstChild?.firstChild;
+  return first?.type.name === "paragraph" && !writesNothing(first);
+}
+
+/**
+ * Whether a list can be written without blank lines: every item a paragraph, optionally followed
+ * by lists that start right after it. Anything else needs blank lines to stay apart.
+ */
+function staysTight(list: Node): boolean {
+  let tight = true;
+  list.forEach((item) => {
+    item.forEach((child, _, i) => {
+      if (i === 0 ? child.type.name !== "paragraph" : !interrupts(child)) tight = false;
+    });
+  });
+  return tight;
 }
 
 /** A character as a numeric character reference, which reading turns back into that character. */
@@ -387,7 +466,7 @@ function edgeChar(node: Node, atEnd: boolean): string {
 function writesNothing(paragraph: Node): boolean {
   let nothing = true;
   paragraph.forEach((child) => {
-    if (child.type.name !== "hard_break" && edgeChar(child, false) !== "") nothing = false;
+    if (edgeChar(child, false) !== "") nothing = false;
   });
   return nothing;
 }
@@ -479,10 +558,29 @@ function backticksFor(node: Node, side: number): string {
   return side < 0 ? ticks + " " : " " + ticks;
 }
 
+/**
+ * What follows a link's text when it is written through the reference it was read with: the form
+ * it had while its text still names the label (`[label][]`, `[label]`), else `[label]`; null when
+ * it has none or the label no longer leads to its target.
+ */
+function referenceSuffix(state: MarkdownWriter, link: Mark, parent: Node, index: number): string | null {
+  const reference = link.attrs.reference as { label: string; suffix: string } | null;
+  if (!reference || !state.document) return null;
+  if (!stillLeads(state.document, { label: reference.label, href: link.attrs.href, title: link.attrs.title })) return null;
+  // The short forms only where the text is the label character for character, as written.
+  const { label, suffix } = reference;
+  const only = parent.child(index);
+  const whole = index + 1 >= parent.childCount || !link.isInSet(parent.child(index + 1).marks);
+  if (suffix !== `[${label}]` && whole && only.isText && only.marks.length === 1 && only.text === label && state.esc(label) === label) return suffix;
+  return `[${label}]`;
+}
+
 function isPlainURL(link: Mark, parent: Node, index: number): boolean {
   if (link.attrs.title || !/^\w+:/.test(link.attrs.href)) return false;
   const content = parent.child(index);
-  if (!content.isText || content.text !== link.attrs.href || content.marks[content.marks.length - 1] !== link) return false;
+  if (!content.isText || content.marks[content.marks.length - 1] !== link || /[\s<>]/.test(content.text!)) return false;
+  // An autolink's target is its text, normalised: `<https://a.cn/\[>` is `https://a.cn/%5C%5B`.
+  if (content.text !== link.attrs.href && readableTarget(link.attrs.href) !== content.text) return false;
   return index === parent.childCount - 1 || !link.isInSet(parent.child(index + 1).marks);
 }
 
@@ -521,7 +619,7 @@ function cellText(state: MarkdownWriter, cell: Node): string {
   const parts: string[] = [];
   cell.descendants((node) => {
     if (node.type.name === "code_block") {
-      parts.push(state.esc(node.textContent).replace(/\n/g, "<br>"));
+      parts.push(node.textContent.split("\n").map((line) => state.esc(line)).join("<br>"));
       return false;
     }
     if (node.isTextblock) {
@@ -555,12 +653,13 @@ function writeTable(state: MarkdownWriter, table: Node): void {
       const text = rect.left === col && rect.top === row ? cellText(state, table.nodeAt(pos)!) : "";
       line += ` ${text} |`;
     }
-    lines.push(line);
+    // Cells the file held beyond the header's count go after the row's own, where they stay unseen.
+    lines.push(line + table.child(row).attrs.hidden);
     if (row === 0) {
       let delimiter = "|";
       for (let col = 0; col < map.width; col++) {
         const alignment = table.nodeAt(map.map[col])!.attrs.alignment;
-        delimiter += alignment === "center" ? " :---: |" : alignment === "right" ? " ---: |" : " --- |";
+        delimiter += alignment === "center" ? " :---: |" : alignment === "right" ? " ---: |" : alignment === "left" ? " :--- |" : " --- |";
       }
       lines.push(delimiter);
     }
@@ -570,22 +669,25 @@ function writeTable(state: MarkdownWriter, table: Node): void {
   state.closeBlock(table);
 }
 
-/** Bullet and task lists share their markers, so they are one family. */
-function listFamily(node: Node): string {
-  return node.type.name === "ordered_list" ? "ordered" : "bullet";
-}
+const MARKERS: Record<string, string[]> = { bullet: ["*", "-", "+"], ordered: [".", ")"] };
 
 /**
- * Two lists of one family in a row would merge into one list on reading, so a list right after
- * another of its family takes the other marker of the pair when the first used its usual one.
+ * The marker a list is written with: the one it was read with, else the usual one of its kind. Two
+ * lists of one family in a row would merge into one list on reading, so a list takes another
+ * marker than the list right before it, and at the end of what is written, than the list after it;
+ * nor the marker of the item on whose line it starts (`* * *` would read as a horizontal rule).
  */
-function listMarker(state: MarkdownWriter, list: Node, usual: string, alternative: string): string {
+function listMarker(state: MarkdownWriter, list: Node, usual: string): string {
+  const family = listFamily(list);
+  const taken = new Set<string | undefined>();
   const before = state.closed;
-  const follows = before !== null && state.listMarkers.has(before) && listFamily(before) === listFamily(list);
-  // Markers of one kind on one line (`* * *`) would read as a horizontal rule.
-  const taken = follows ? state.listMarkers.get(before) : state.markerLine;
+  if (before !== null && state.listMarkers.has(before) && listFamily(before) === family) taken.add(state.listMarkers.get(before));
+  if (before === null && state.delim === "" && state.listBefore?.family === family) taken.add(state.listBefore.marker);
+  if (state.delim === "" && state.listAfter?.family === family && state.listAfter.last === list) taken.add(state.listAfter.marker);
+  taken.add(state.markerLine);
   state.markerLine = undefined;
-  const marker = taken === usual ? alternative : usual;
+  const preferred = (list.attrs.bullet as string | undefined) || usual;
+  const marker = taken.has(preferred) ? (MARKERS[family].find((m) => !taken.has(m)) ?? preferred) : preferred;
   state.listMarkers.set(list, marker);
   return marker;
 }
@@ -595,9 +697,11 @@ const nodeWriters: Record<string, NodeWriter> = {
     state.wrapBlock("> ", null, node, () => state.renderContent(node));
   },
   code_block(state, node) {
+    // A backtick fence's info string may hold no backtick; such a language gets a tilde fence.
+    const char = node.attrs.language.includes("`") ? "~" : "`";
     let longest = 0;
-    for (const run of node.textContent.match(/`+/g) ?? []) longest = Math.max(longest, run.length);
-    const fence = "`".repeat(Math.max(3, longest + 1));
+    for (const run of node.textContent.match(char === "`" ? /`+/g : /~+/g) ?? []) longest = Math.max(longest, run.length);
+    const fence = char.repeat(Math.max(3, longest + 1));
     state.write(fence + node.attrs.language + "\n");
     state.text(node.textContent, false);
     state.write("\n");
@@ -617,25 +721,28 @@ const nodeWriters: Record<string, NodeWriter> = {
     state.closeBlock(node);
   },
   horizontal_rule(state, node) {
-    state.write("---");
+    // On an item's line (`- ---`) the marker would join the rule's characters.
+    state.write();
+    const line = state.currentLine();
+    state.write(["---", "***", "___"].find((rule) => !line.includes(rule[0])) ?? "---");
     state.closeBlock(node);
   },
   bullet_list(state, node) {
-    const marker = listMarker(state, node, "*", "-");
+    const marker = listMarker(state, node, "*");
     state.renderList(node, "  ", () => marker + " ");
   },
   ordered_list(state, node) {
     const start: number = node.attrs.order ?? 1;
     const maxW = String(start + node.childCount - 1).length;
     const space = state.repeat(" ", maxW + 2);
-    const marker = listMarker(state, node, ".", ")");
+    const marker = listMarker(state, node, ".");
     state.renderList(node, space, (i) => {
       const n = String(start + i);
       return state.repeat(" ", maxW - n.length) + n + marker + " ";
     });
   },
   task_list(state, node) {
-    const marker = listMarker(state, node, "-", "*");
+    const marker = listMarker(state, node, "-");
     state.renderList(node, "  ", (i) => `${marker} ${node.child(i).attrs.checked ? "[x]" : "[ ]"} `);
   },
   list_item(state, node, parent) {
@@ -655,24 +762,34 @@ const nodeWriters: Record<string, NodeWriter> = {
     state.closeBlock(node);
   },
   image(state, node) {
-    const { src, title, width, alt } = node.attrs as { src: string; title: string; width: string; alt: string };
-    if (width === "auto") {
+    const { src, title, width, alt, html } = node.attrs as { src: string; title: string; width: string; alt: string; html: string | null };
+    // The tag it was read from, while it still says what the image is (it may say more).
+    if (html) {
+      const read = imageTagAttrs(html);
+      if (read.src === src && read.title === title && read.width === width && read.alt === alt) {
+        state.write(html);
+        return;
+      }
+    }
+    // The bracket form only where reading accepts its target (not `javascript:` and the like).
+    if (width === "auto" && markdownTokenizer.validateLink(src)) {
       state.write(`![${state.esc(alt)}](${destination(src)}${quotedTitle(title)})`);
       return;
     }
     let tag = `<img src="${htmlAttr(src)}"`;
     if (alt) tag += ` alt="${htmlAttr(alt)}"`;
     if (title) tag += ` title="${htmlAttr(title)}"`;
-    state.write(`${tag} style="max-width:${htmlAttr(width)}" />`);
+    if (width !== "auto") tag += ` style="max-width:${htmlAttr(width)}"`;
+    state.write(`${tag} />`);
   },
   hard_break(state, _node, parent, index) {
-    // Left out when only further breaks or empty formulas follow: it would end the block in a
-    // lone backslash.
     for (let i = index + 1; i < parent.childCount; i++)
       if (edgeChar(parent.child(i), false) !== "" && parent.child(i).type.name !== "hard_break") {
         state.write(state.oneLine ? "<br>" : "\\\n");
         return;
       }
+    // Only further breaks follow: a backslash would end the block as a lone character, the tag keeps the break.
+    state.write("<br>");
   },
   text(state, node, parent, index) {
     let text = node.text!;
@@ -692,19 +809,22 @@ const nodeWriters: Record<string, NodeWriter> = {
     state.write(`[^${node.attrs.id}]`);
   },
   footnote_def(state, node) {
-    state.write(`<fn-def data-id="${node.attrs.id}">\n`);
     const source = node.attrs.source as { markdown: string; text: string } | null;
-    if (source && source.text === node.textContent) {
-      state.text(source.markdown, false);
-      state.ensureNewLine();
-      state.write("</fn-def>");
+    const plain = node.textContent;
+    // The Markdown it was read from, with the writer's edit carried into it.
+    const kept = !source ? null : source.text === plain ? source.markdown : carryEdit(source.markdown, source.text, plain, (text) => state.esc(text));
+    // The text is read back, trimmed, as inline Markdown, so it is escaped like any text and
+    // blanks at its edges go out as entities.
+    const text = kept ?? state.esc(node.textContent.replace(/\s*\n\s*/g, " ")).replace(/^\s|\s$/gu, entity);
+    if (node.attrs.syntax === "label") {
+      // Lines after the first are indented by four, which keeps them in the definition.
+      const lines = text.split("\n").map((line, i) => (i === 0 || line === "" ? line : `    ${line}`));
+      state.text(`[^${node.attrs.id}]:${lines[0] ? " " : ""}${lines.join("\n")}`, false);
       state.closeBlock(node);
       return;
     }
-    // The definition is read back, trimmed, as inline Markdown, so its text is escaped like any
-    // text and blanks at its edges go out as entities; an empty definition keeps no blank line,
-    // which would end the HTML block early.
-    const text = state.esc(node.textContent.replace(/\s*\n\s*/g, " ")).replace(/^\s|\s$/gu, entity);
+    // An empty definition keeps no blank line, which would end the HTML block early.
+    state.write(`<fn-def data-id="${node.attrs.id}">\n`);
     if (text) state.text(text, false);
     state.ensureNewLine();
     state.write("</fn-def>");
@@ -754,14 +874,16 @@ const markWriters: Record<string, MarkWriter> = {
   link: {
     open(state, mark, parent, index) {
       state.inAutolink = isPlainURL(mark, parent, index);
+      state.referenceSuffix = state.inAutolink ? null : referenceSuffix(state, mark, parent, index);
       return state.inAutolink ? "<" : "[";
     },
     close(state, mark) {
       const inAutolink = state.inAutolink;
       state.inAutolink = undefined;
       if (inAutolink) return ">";
+      if (state.referenceSuffix !== null) return `]${state.referenceSuffix}`;
       const href = readableTarget(mark.attrs.href);
-      const target = /[\s<>]/.test(href) ? destination(href) : href.replace(/[()"]/g, "\\$&");
+      const target = /[\s<>]/.test(href) ? destination(href) : href.replace(/[()"\\]/g, "\\$&");
       return `](${target}${quotedTitle(mark.attrs.title ?? "")})`;
     },
     mixable: true,
@@ -775,9 +897,21 @@ const markWriters: Record<string, MarkWriter> = {
   },
 };
 
-/** The Markdown text of a document; blocks are separated by one blank line, no final line break. */
-export function serializeMarkdown(doc: Node): string {
+/** The canonical Markdown of some top-level nodes of a document, next to the lists around them. */
+function writeNodes(doc: Node, from: number, to: number, before: ListContext | null, after: ListContext | null): { text: string; lastMarker?: string } {
   const state = new MarkdownWriter(nodeWriters, markWriters);
-  state.renderContent(doc);
-  return state.output;
+  state.document = doc;
+  state.listBefore = before;
+  state.listAfter = after;
+  for (let i = from; i < to; i++) state.render(doc.child(i), doc, i);
+  return { text: state.output, lastMarker: state.listMarkers.get(doc.child(to - 1)) };
+}
+
+/**
+ * The Markdown text of a document. Blocks still as they were read are written as they were read,
+ * with what stood between them; changed and new blocks in the canonical form (blocks separated by
+ * one blank line). A new document is written without a final line break.
+ */
+export function serializeMarkdown(doc: Node): string {
+  return assemble(doc, writeNodes);
 }

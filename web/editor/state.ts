@@ -2,11 +2,13 @@ import type { Node } from "prosemirror-model";
 import { history } from "prosemirror-history";
 import { EditorState, type Plugin } from "prosemirror-state";
 import { columnResizing, tableEditing } from "prosemirror-tables";
+import { searchHighlight } from "../search/searchHighlight";
 import { footnotePlugin } from "./footnotes";
 import { imageUploadPlugin, type ImageUploader } from "./imageUpload";
 import { markdownInputRules } from "./inputRules";
 import { editorKeymap } from "./keymap";
 import { placeholderPlugin } from "./placeholder";
+import { bubbleToolbar } from "./toolbar/tracker";
 
 export interface EditorOptions {
   /** The Markdown typing rules (the `markdownInput` display setting). */
@@ -23,7 +25,7 @@ const noUploads: ImageUploader = {
 
 /**
  * The editor's plugins, in the order their handlers are asked. Plugins keyed by a shared key
- * (history, tables, picture uploads, footnotes) keep their state when the list is rebuilt.
+ * (history, tables, picture uploads, footnotes, find highlights) keep their state when the list is rebuilt.
  */
 export function editorPlugins(options: EditorOptions = {}): Plugin[] {
   const plugins = [
@@ -34,9 +36,10 @@ export function editorPlugins(options: EditorOptions = {}): Plugin[] {
     placeholderPlugin(),
     imageUploadPlugin(options.images ?? noUploads),
     footnotePlugin(),
-    // find highlighting takes its place here
+    searchHighlight(),
   ];
   if (options.markdownInput) plugins.push(markdownInputRules());
+  plugins.push(bubbleToolbar());
   return plugins;
 }
 

@@ -68,7 +68,7 @@ std::string_view content_security_policy() {
   return "default-src 'self'; "
          "script-src 'self' 'wasm-unsafe-eval'; "
          "style-src 'self' 'unsafe-inline'; "
-         "img-src 'self' velmar-asset: data:; "
+         "img-src 'self' velmar-asset: data: http: https:; "
          "connect-src 'self' velmar-asset:";
 }
 
@@ -99,6 +99,29 @@ std::expected<std::string, std::string> local_image_path(std::string_view url) {
   if (!path.starts_with('/')) return std::unexpected(std::string("bad image url"));
   if (lookup(kImageTypes, lower_extension(path)).empty()) return std::unexpected(std::string("not an image file"));
   return path;
+}
+
+std::optional<std::string> disk_resource_path(std::string_view resource_dir, std::string_view url_path) {
+  constexpr std::string_view licenses = "/third-party-licenses.json";
+  constexpr std::string_view fonts = "/fonts/";
+  if (url_path == licenses) return std::string(resource_dir) + std::string(licenses);
+  if (!url_path.starts_with(fonts)) return std::nullopt;
+  auto name = url_path.substr(fonts.size());
+  // One plain file name: no separators, no leading dot, nothing but letters, digits, '.', '_', '-'.
+  bool plain = !name.empty() && name.front() != '.' && std::ranges::all_of(name, [](unsigned char c) {
+    return std::isalnum(c) || c == '.' || c == '_' || c == '-';
+  });
+  auto ext = lower_extension(name);
+  if (!plain || (ext != "woff2" && ext != "css")) return std::nullopt;
+  return std::string(resource_dir) + std::string(url_path);
+}
+
+std::vector<std::string> resource_dir_candidates(std::string_view exe_dir) {
+  std::string dir(exe_dir);
+  while (dir.size() > 1 && dir.ends_with('/')) dir.pop_back();
+  std::vector<std::string> out{dir};
+  if (dir.ends_with("/bin")) out.push_back(dir.substr(0, dir.size() - 4) + "/share/velmar");
+  return out;
 }
 
 std::string extension_glob(std::string_view extension) {

@@ -2,8 +2,10 @@
 // What the desktop shell serves to the page: content types, the page's security policy, which
 // local files the page may show as images, and file-dialog filter patterns.
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmar::platform {
 
@@ -26,6 +28,18 @@ std::string with_security_policy(std::string_view html);
 // The absolute path named by a local-image URL, if it names an image file the page may show.
 // Errors: "bad image url", "not an image file".
 std::expected<std::string, std::string> local_image_path(std::string_view url);
+
+// Files the page reads from disk rather than from the table in the program: the served fonts
+// (/fonts/<name>.woff2 and /fonts/<name>.css) and the third-party licence list
+// (/third-party-licenses.json), all too large or too late in the build to embed. Returns the file's
+// path under `resource_dir` for such a URL path, or nothing (any other path, or a name that could
+// leave the folder).
+std::optional<std::string> disk_resource_path(std::string_view resource_dir, std::string_view url_path);
+
+// Folders that may hold those files, in order of preference: the executable's own folder (the
+// build tree and a copy run in place), then <prefix>/share/velmar for an executable installed in
+// <prefix>/bin.
+std::vector<std::string> resource_dir_candidates(std::string_view exe_dir);
 
 // A glob matching files with this extension in any ASCII case ("md" -> "*.[mM][dD]"); file
 // choosers compare patterns case-sensitively.

@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "search/pattern_syntax.h"
+
 namespace velmar::search {
 
 namespace {
@@ -80,7 +82,10 @@ std::optional<std::pair<unsigned char, unsigned char>> narrow_first_bytes(const 
 
 }  // namespace
 
-std::string pattern_text(std::string_view query, bool case_sensitive, bool regex) {
+namespace {
+
+// The query as the writer means it: escaped unless it is a regular expression, with its case flag.
+std::string source_text(std::string_view query, bool case_sensitive, bool regex) {
   std::string text = case_sensitive ? "(?-i)" : "(?i)";
   if (regex) {
     text += query;
@@ -94,9 +99,19 @@ std::string pattern_text(std::string_view query, bool case_sensitive, bool regex
   return text;
 }
 
+}  // namespace
+
+std::string pattern_text(std::string_view query, bool case_sensitive, bool regex) {
+  std::string source = source_text(query, case_sensitive, regex);
+  return regex ? to_engine_syntax(source) : source;
+}
+
 std::expected<Pattern, std::string> compile_pattern(std::string_view query, bool case_sensitive, bool regex) {
-  std::string text = pattern_text(query, case_sensitive, regex);
-  if (nesting_depth(text) > kMaxNesting) return std::unexpected(std::string("expression nests too deeply"));
+  // Nesting and anchors are judged on what the writer wrote: the Unicode classes put in for \w and
+  // its kind add brackets and carets of their own.
+  const std::string source = source_text(query, case_sensitive, regex);
+  if (nesting_depth(source) > kMaxNesting) return std::unexpected(std::string("expression nests too deeply"));
+  const std::string text = regex ? to_engine_syntax(source) : source;
   RE2::Options options;
   options.set_log_errors(false);
   options.set_max_mem(kMaxMem);
@@ -108,8 +123,8 @@ std::expected<Pattern, std::string> compile_pattern(std::string_view query, bool
     return std::unexpected(re->error());
   }
   Pattern pattern;
-  pattern.anchor_free = !has_anchor(text);
-  if (regex) pattern.first_bytes = narrow_first_bytes(*re, text);
+  pattern.anchor_free = !has_anchor(source);
+  if (regex) pattern.first_bytes = narrow_first_bytes(*re, source);
   pattern.re = std::move(re);
   if (case_sensitive && !regex && query.find_first_of("\r\n") == std::string_view::npos) pattern.literal = query;
   return pattern;

@@ -13,8 +13,8 @@
 
 namespace velmar::search {
 
-// The pattern text: `query` with regex metacharacters escaped when `regex` is off, prefixed with
-// "(?-i)" or "(?i)".
+// The pattern text: `query` with regex metacharacters escaped when `regex` is off, in the engine's
+// syntax with Unicode classes when it is on (pattern_syntax.h), prefixed with "(?-i)" or "(?i)".
 std::string pattern_text(std::string_view query, bool case_sensitive, bool regex);
 
 struct Pattern {

@@ -260,7 +260,8 @@ constexpr unsigned kMaxThreads = 4;
 class ParallelSearch {
  public:
   // Files are opened relative to `root_fd` (the root folder, or -1 for full paths).
-  ParallelSearch(int root_fd, std::size_t prefix, std::string& out) : root_fd_(root_fd), prefix_(prefix), out_(out) {}
+  ParallelSearch(int root_fd, std::size_t prefix, std::string& out, const CancelFlag* cancelled)
+      : root_fd_(root_fd), prefix_(prefix), out_(out), cancelled_(cancelled) {}
 
   // Called by the walking thread only.
   void add_file(const std::string& file) {
@@ -287,6 +288,7 @@ class ParallelSearch {
         auto& [index, run] = *taken;
         piece.clear();
         for (const auto& file : run->files) {
+          if (cancelled_ && cancelled_->load(std::memory_order_relaxed)) return stop();
           const bool at_root = root_fd_ >= 0;
           if (!read_whole_file_at(at_root ? root_fd_ : AT_FDCWD, file.c_str() + (at_root ? prefix_ : 0), buffer)) continue;
           if (!search_text(pattern, buffer, matches) || matches.lines.empty()) continue;
@@ -315,6 +317,13 @@ class ParallelSearch {
     std::string piece;  // kept until all earlier runs are joined
     bool searched = false;
   };
+
+  // Ends the search early: the other threads stop at their next run.
+  void stop() {
+    std::lock_guard lock(mutex_);
+    failed_ = true;
+    ready_.notify_all();
+  }
 
   void publish() {
     std::lock_guard lock(mutex_);
@@ -359,6 +368,7 @@ class ParallelSearch {
   const int root_fd_;
   const std::size_t prefix_;
   std::string& out_;
+  const CancelFlag* cancelled_;
   std::vector<std::string> filling_;  // the walk's next run
   std::mutex mutex_;
   std::condition_variable ready_;
@@ -373,7 +383,7 @@ class ParallelSearch {
 }  // namespace
 
 std::expected<std::string, std::string> search_vault(const std::string& vault_root, std::string_view query,
-                                                     bool case_sensitive, bool regex) {
+                                                     bool case_sensitive, bool regex, const CancelFlag* cancelled) {
   auto pattern = compile_pattern(query, case_sensitive, regex);
   if (!pattern) return std::unexpected(pattern.error());
   auto root = resolve_vault_root(vault_root);
@@ -385,7 +395,7 @@ std::expected<std::string, std::string> search_vault(const std::string& vault_ro
   core::reserve_large_text(out, std::size_t{256} << 20);
   out.push_back('[');
   const FolderHandle root_folder(*root);
-  ParallelSearch search(root_folder.fd, prefix, out);
+  ParallelSearch search(root_folder.fd, prefix, out, cancelled);
   // This thread walks while the others search, then searches too.
   const std::size_t workers_wanted = std::min(std::max(1u, std::thread::hardware_concurrency()), kMaxThreads) - 1;
   {
@@ -398,7 +408,7 @@ std::expected<std::string, std::string> search_vault(const std::string& vault_ro
       workers.emplace_back([&search, &p = patterns.back()] { search.work(p); });
     }
     try {
-      for_each_markdown_file(*root, [&search](const std::string& file) { search.add_file(file); });
+      for_each_markdown_file(*root, [&search](const std::string& file) { search.add_file(file); }, cancelled);
     } catch (...) {
       search.finish_walk(true);
       throw;  // after the workers are joined, leaving this block
@@ -407,6 +417,7 @@ std::expected<std::string, std::string> search_vault(const std::string& vault_ro
     search.work(*pattern);
   }
   search.rethrow_failure();
+  if (cancelled && cancelled->load()) return std::unexpected(std::string(kSearchCancelled));
   out.push_back(']');
   return out;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "search/pattern.h"
+#include "search/search_tickets.h"
 
 namespace velmar::search {
 
@@ -25,7 +26,7 @@ struct LineHitView {
 };
 
 // Finds the matching lines of one file's text. Clears and fills `lines` and `ranges`; gives false
-// (and no hits) when the text is binary or not UTF-8.
+// (and no hits) when the text is not UTF-8.
 struct FileMatches {
   std::vector<LineHitView> lines;
   std::vector<HitRange> ranges;
@@ -37,8 +38,11 @@ bool search_text(const Pattern& pattern, std::string_view text, FileMatches& out
 // {"file","hits":[{"line_num","line_text","ranges":[{"start","end"}]}]} with files in walk order,
 // byte for byte what core::dump_compact writes for the same value. Files are read and searched on a
 // few threads; the answer does not depend on how many.
-// Errors: the engine's message, "invalid vault".
+// Stops early once `cancelled` (when given) is set, answering kSearchCancelled.
+// Errors: the engine's message, "invalid vault", "search cancelled".
+inline constexpr std::string_view kSearchCancelled = "search cancelled";
 std::expected<std::string, std::string> search_vault(const std::string& vault_root, std::string_view query,
-                                                     bool case_sensitive, bool regex);
+                                                     bool case_sensitive, bool regex,
+                                                     const CancelFlag* cancelled = nullptr);
 
 }  // namespace velmar::search

@@ -129,7 +129,7 @@ std::size_t find_json_special(std::string_view text) {
 
 // Whole blocks are checked for the shape of UTF-8 at once: a byte is a continuation byte exactly
 // when one of the three before it is a lead byte whose sequence reaches it. Added to that, the
-// bytes that never occur (C0, C1, F5-FF, and NUL here) and the second-byte limits of E0, ED, F0 and
+// bytes that never occur (C0, C1, F5-FF) and the second-byte limits of E0, ED, F0 and
 // F4 (overlong forms, surrogates, beyond U+10FFFF). The last sequence, which may run past the
 // blocks or be cut off by the end, is checked byte by byte with the rest.
 bool is_searchable_text(std::string_view content) {
@@ -141,7 +141,7 @@ bool is_searchable_text(std::string_view content) {
       const Mask continuation = (v & splat(0xC0)) == splat(0x80);
       const Mask expected = (prev1 >= splat(0xC0)) | (prev2 >= splat(0xE0)) | (prev3 >= splat(0xF0));
       bad |= continuation ^ expected;
-      bad |= (v == splat(0)) | (v == splat(0xC0)) | (v == splat(0xC1)) | (v >= splat(0xF5));
+      bad |= (v == splat(0xC0)) | (v == splat(0xC1)) | (v >= splat(0xF5));
       bad |= (prev1 == splat(0xE0)) & (v < splat(0xA0));
       bad |= (prev1 == splat(0xED)) & (v > splat(0x9F));
       bad |= (prev1 == splat(0xF0)) & (v < splat(0x90));
@@ -161,7 +161,7 @@ bool is_searchable_text(std::string_view content) {
     tail = back;
   }
   const std::string_view rest = content.substr(tail);
-  return std::memchr(rest.data(), 0, rest.size()) == nullptr && core::is_valid_utf8(rest);
+  return core::is_valid_utf8(rest);
 }
 
 }  // namespace velmar::search

@@ -7,7 +7,7 @@
 
 namespace velmar::search {
 
-// Text both commands may read and rewrite: valid UTF-8 without NUL bytes (a NUL marks a binary file).
+// Text both commands may read and rewrite: valid UTF-8. A NUL byte is a character like any other.
 bool is_searchable_text(std::string_view content);
 
 // Number of '\n' bytes in `text`.

@@ -24,7 +24,8 @@ constexpr int kMaxDepth = 50;
 // folder elsewhere is skipped, as are links into a dot-folder such as .history.
 class Walk {
  public:
-  Walk(const fs::path& root, const std::function<void(const std::string&)>& on_file) : root_(root), on_file_(on_file) {}
+  Walk(const fs::path& root, const std::function<void(const std::string&)>& on_file, const std::atomic<bool>* stop)
+      : root_(root), on_file_(on_file), stop_(stop) {}
 
   void run() {
     int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -47,6 +48,7 @@ class Walk {
     if (child.back() != '/') child += '/';
     const std::size_t base = child.size();
     while (dirent* entry = readdir(handle.get())) {
+      if (stop_ && stop_->load(std::memory_order_relaxed)) return;
       const char* name = entry->d_name;
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
       child.resize(base);
@@ -89,6 +91,7 @@ class Walk {
 
   const fs::path& root_;
   const std::function<void(const std::string&)>& on_file_;
+  const std::atomic<bool>* stop_;
   core::Fd root_fd_;
   std::set<std::pair<dev_t, ino_t>> seen_;
 };
@@ -109,8 +112,9 @@ std::expected<fs::path, std::string> resolve_vault_root(const std::string& vault
   return *root;
 }
 
-void for_each_markdown_file(const fs::path& root, const std::function<void(const std::string&)>& on_file) {
-  Walk(root, on_file).run();
+void for_each_markdown_file(const fs::path& root, const std::function<void(const std::string&)>& on_file,
+                            const std::atomic<bool>* stop) {
+  Walk(root, on_file, stop).run();
 }
 
 std::vector<fs::path> collect_markdown_files(const fs::path& root) {

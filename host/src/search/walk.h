@@ -1,5 +1,6 @@
 #pragma once
 // Finding the Markdown files of a vault and reading them.
+#include <atomic>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -23,8 +24,10 @@ std::expected<fs::path, std::string> resolve_vault_root(const std::string& vault
 // many links lead to it. Gives every file whose name is a Markdown name.
 std::vector<fs::path> collect_markdown_files(const fs::path& root);
 
-// The same walk, handing each file's path to `on_file` as soon as it is found.
-void for_each_markdown_file(const fs::path& root, const std::function<void(const std::string&)>& on_file);
+// The same walk, handing each file's path to `on_file` as soon as it is found. It ends early once
+// `stop` (when given) is set.
+void for_each_markdown_file(const fs::path& root, const std::function<void(const std::string&)>& on_file,
+                            const std::atomic<bool>* stop = nullptr);
 
 // Reads a whole file into `out` (reusing its storage); false when it cannot be read.
 bool read_whole_file(const fs::path& file, std::string& out);

@@ -1,5 +1,7 @@
-import { useEffect, useRef, useState } from "react";
-import { FONT_PRESETS, THEME_LABELS } from "../display";
+import { useCallback, useEffect, useRef, useState } from "react";
+import { FONT_PRESETS } from "../../settings/fonts";
+import { FontPopover, ThemePopover } from "../../settings/StatusPopovers";
+import { THEME_LABELS } from "../../settings/themes";
 import { useDisplayStore } from "../stores/displayStore";
 import { usePanelStore, type WordCountStats } from "../stores/panelStore";
 import { Popover } from "./Popover";
@@ -37,30 +39,43 @@ export function StatusBar() {
   const fontLabel = useDisplayStore((s) => s.customFont || FONT_PRESETS[s.fontFamily].label);
   const themeLabel = useDisplayStore((s) => THEME_LABELS[s.theme]);
   const countRef = useRef<HTMLButtonElement>(null);
-  const [open, setOpen] = useState(false);
+  const fontRef = useRef<HTMLButtonElement>(null);
+  const themeRef = useRef<HTMLButtonElement>(null);
+  const [open, setOpen] = useState<"stats" | "font" | "theme" | null>(null);
+  const toggle = (which: "stats" | "font" | "theme") => setOpen((o) => (o === which ? null : which));
+  const close = useCallback(() => setOpen(null), []);
   // Without statistics the popover closes for good; only a new click opens it again.
   useEffect(() => {
-    if (!stats) setOpen(false);
+    if (!stats) setOpen((o) => (o === "stats" ? null : o));
   }, [stats]);
   return (
     <footer className="statusbar" onContextMenu={(e) => e.preventDefault()}>
-      <button ref={countRef} type="button" className="status-btn" disabled={!stats} onClick={() => setOpen((o) => !o)}>
+      <button ref={countRef} type="button" className="status-btn" disabled={!stats} onClick={() => toggle("stats")}>
         {wordCountLabel(stats)}
       </button>
-      {open && stats && (
-        <Popover anchor={countRef} onClose={() => setOpen(false)}>
+      {open === "stats" && stats && (
+        <Popover anchor={countRef} onClose={close}>
           <StatsPopover stats={stats} />
         </Popover>
       )}
       <span className="status-sep">·</span>
-      {/* The font and theme popovers come with the display settings. */}
-      <button type="button" className="status-btn">
+      <button ref={fontRef} type="button" className="status-btn status-font" onClick={() => toggle("font")}>
         {fontLabel}
       </button>
+      {open === "font" && (
+        <Popover anchor={fontRef} onClose={close}>
+          <FontPopover />
+        </Popover>
+      )}
       <span className="status-sep">·</span>
-      <button type="button" className="status-btn">
+      <button ref={themeRef} type="button" className="status-btn status-theme" onClick={() => toggle("theme")}>
         {themeLabel}
       </button>
+      {open === "theme" && (
+        <Popover anchor={themeRef} onClose={close}>
+          <ThemePopover onClose={close} />
+        </Popover>
+      )}
     </footer>
   );
 }

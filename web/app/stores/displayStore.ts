@@ -2,21 +2,29 @@ import { create } from "zustand";
 import {
   DEFAULT_DISPLAY,
   applyDisplaySettings,
-  applyFontStack,
+  applyEditorWidth,
+  applyFontSize,
   applyHeadingAlign,
+  applyLineHeight,
+  applyParaSpacing,
   applyTheme,
-  contentFontStack,
   normalizeDisplaySettings,
-  uiFontStack,
 } from "../display";
 import { reconfigureAllEditors } from "../editorRegistry";
+import { reportFailure } from "../failures";
 import { platform } from "../platform";
 import type { CustomTheme, DisplaySettings } from "../types";
+import { applyFontStack, contentFontStack, firstQuotedFamily, uiFontStack } from "../../settings/fonts";
+import { deriveCustomTheme, type ThemeMode } from "../../settings/themes";
+import { useToastStore } from "./toastStore";
 
 export interface DisplayState extends DisplaySettings {
   loadDisplaySettings(): Promise<void>;
   setTheme(theme: DisplaySettings["theme"]): void;
+  setMainColor(color: string): void;
+  setThemeMode(mode: ThemeMode): void;
   setCustomTheme(theme: CustomTheme): void;
+  enableCustomTheme(): void;
   setFontFamily(family: DisplaySettings["fontFamily"]): void;
   setFontSize(size: DisplaySettings["fontSize"]): void;
   setIndent(flag: boolean): void;
@@ -38,20 +46,32 @@ export function displaySettingsOf(state: DisplaySettings): DisplaySettings {
   return record as unknown as DisplaySettings;
 }
 
+/** A font the writer chose but that did not load is named, not silently replaced by a fallback. */
+function switchFont(property: "--font-content" | "--font-ui", stack: string): void {
+  void applyFontStack(property, stack).then((loaded) => {
+    if (!loaded) useToastStore.getState().show(`字体载入失败：${firstQuotedFamily(stack) ?? stack}`, "err");
+  });
+}
+
 export const useDisplayStore = create<DisplayState>()((set, get) => {
-  /** Every setter applies first, then sends the whole record; a failed save is not worth a message. */
+  /** Every setter applies first, then sends the whole record. A choice that was not stored is said. */
   const commit = (patch: Partial<DisplaySettings>) => {
     set(patch);
-    platform.vault.saveDisplaySettings(displaySettingsOf(get())).catch(() => {});
+    platform.vault.saveDisplaySettings(displaySettingsOf(get())).catch((err) => reportFailure("保存显示设置", err));
   };
-  const root = () => document.documentElement;
+  const useCustom = (customTheme: CustomTheme, patch: Partial<DisplaySettings> = {}) => {
+    applyTheme("custom", customTheme);
+    commit({ ...patch, customTheme, theme: "custom" });
+  };
   return {
     ...DEFAULT_DISPLAY,
     loadDisplaySettings: async () => {
       let raw: Partial<DisplaySettings> | null = null;
       try {
         raw = await platform.vault.getDisplaySettings();
-      } catch {
+      } catch (err) {
+        // The page still starts, in the defaults; the writer learns why their choices are missing.
+        reportFailure("读取显示设置", err);
         raw = null;
       }
       // Nothing stored yet (first start) still applies the defaults: the stylesheet's own fallbacks
@@ -64,41 +84,48 @@ export const useDisplayStore = create<DisplayState>()((set, get) => {
       applyTheme(theme, get().customTheme);
       commit({ theme });
     },
-    setCustomTheme: (customTheme) => {
-      applyTheme("custom", customTheme);
-      commit({ customTheme, theme: "custom" });
+    setMainColor: (customMainColor) => {
+      useCustom(deriveCustomTheme(customMainColor, get().customMode), { customMainColor });
+    },
+    setThemeMode: (customMode) => {
+      useCustom(deriveCustomTheme(get().customMainColor, customMode), { customMode });
+    },
+    setCustomTheme: (customTheme) => useCustom(customTheme),
+    enableCustomTheme: () => {
+      const { customTheme, customMainColor, customMode } = get();
+      useCustom(customTheme ?? deriveCustomTheme(customMainColor, customMode));
     },
     setFontFamily: (fontFamily) => {
-      void applyFontStack("--font-content", contentFontStack({ fontFamily, customFont: "" }));
+      switchFont("--font-content", contentFontStack({ fontFamily, customFont: "" }));
       commit({ fontFamily, customFont: "" });
     },
     setFontSize: (fontSize) => {
-      root().style.setProperty("--font-size-content", `${fontSize}px`);
+      applyFontSize(fontSize);
       commit({ fontSize });
     },
     setIndent: (indent) => commit({ indent }),
     setUiFontFamily: (uiFontFamily) => {
-      void applyFontStack("--font-ui", uiFontStack({ uiFontFamily, customUiFont: "" }));
+      switchFont("--font-ui", uiFontStack({ uiFontFamily, customUiFont: "" }));
       commit({ uiFontFamily, customUiFont: "" });
     },
     setCustomFont: (customFont) => {
-      void applyFontStack("--font-content", contentFontStack({ fontFamily: get().fontFamily, customFont }));
+      switchFont("--font-content", contentFontStack({ fontFamily: get().fontFamily, customFont }));
       commit(customFont ? { customFont, customFontMemo: customFont } : { customFont });
     },
     setCustomUiFont: (customUiFont) => {
-      void applyFontStack("--font-ui", uiFontStack({ uiFontFamily: get().uiFontFamily, customUiFont }));
+      switchFont("--font-ui", uiFontStack({ uiFontFamily: get().uiFontFamily, customUiFont }));
       commit({ customUiFont });
     },
     setEditorWidth: (editorWidth) => {
-      root().style.setProperty("--editor-max-w", `${editorWidth}px`);
+      applyEditorWidth(editorWidth);
       commit({ editorWidth });
     },
     setLineHeight: (lineHeight) => {
-      root().style.setProperty("--line-height-content", String(lineHeight));
+      applyLineHeight(lineHeight);
       commit({ lineHeight });
     },
     setParaSpacing: (paraSpacing) => {
-      root().style.setProperty("--para-spacing", `${paraSpacing}em`);
+      applyParaSpacing(paraSpacing);
       commit({ paraSpacing });
     },
     setHeadingAlign: (headingAlign) => {

@@ -2,7 +2,7 @@ import { describe, expect, test } from "vitest";
 import type { Node } from "prosemirror-model";
 import { parseMarkdown, serializeMarkdown } from "../../editor";
 import {
-  br, code, def, doc, h, img, li, marked, math, mathBlock, ol, p, ref, table, task, tasks, td, th, tr, ul,
+  br, code, contentJSON, def, doc, h, img, li, marked, math, mathBlock, ol, p, ref, rewritten, table, task, tasks, td, th, tr, ul,
 } from "./helpers";
 import { documentSchema } from "../../editor";
 
@@ -11,8 +11,11 @@ const rawInline = (text: string) => documentSchema.nodes.raw_inline.create({ tex
 const toc = () => documentSchema.nodes.toc.create();
 
 function expectSameDoc(actual: Node, expected: Node) {
-  expect(actual.toJSON()).toEqual(expected.toJSON());
+  expect(contentJSON(actual)).toEqual(contentJSON(expected));
 }
+
+/** The canonical form of a text: read, then written as if every block had been edited. */
+const canonical = (markdown: string) => serializeMarkdown(rewritten(parseMarkdown(markdown)));
 
 // Each form is written exactly so, and reads back to the same document.
 const exactForms: [string, Node, string][] = [
@@ -85,7 +88,11 @@ const exactForms: [string, Node, string][] = [
   ["marks opening together right after strong", doc(p(marked("粗", "strong"), marked("删", "em", "strikethrough"), "，")), "**粗**<s><em>删</em></s>，"],
   ["a lone plus", doc(p("+")), "\\+"],
   ["a lone number and dot", doc(p("1.")), "1\\."],
-  ["underscores side by side", doc(p("粗__e")), "粗\\_\\_e"],
+  // Delimiter characters stay as they are where they read back as text.
+  ["underscores side by side", doc(p("粗__e")), "粗__e"],
+  ["bold-like text next to Chinese punctuation", doc(p("这是**“引号”**后")), "这是**“引号”**后"],
+  ["a lone star", doc(p("2 * 3")), "2 * 3"],
+  ["stars that would pair are escaped", doc(p("a*b*c")), "a\\*b\\*c"],
   ["a task list after two bullet lists", doc(ul(li(p("a"))), ul(li(p("b"))), tasks(task(false, p("c")))), "* a\n\n\n- b\n\n* [ ] c"],
   ["inline formula ending in a backslash", doc(p(math("a\\\n"), " b")), "$a\\\n$ b"],
 ];
@@ -103,7 +110,7 @@ describe("exact forms", () => {
 
 describe("writing", () => {
   test.each([
-    ["trailing hard breaks are left out", doc(p("a", br(), "b", br(), br())), "a\\\nb"],
+    ["hard breaks at the end of a block are written as tags", doc(p("a", br(), "b", br(), br())), "a\\\nb<br><br>"],
     ["spaces move outside marks", doc(p("x", marked(" a ", "strong"), "y")), "x **a** y"],
     ["a document holding an empty paragraph", doc(p()), ""],
   ])("%s", (_name, document, markdown) => {
@@ -117,11 +124,11 @@ describe("reading", () => {
   });
 
   test.each([
-    ["a list with an unmarked item stays a bullet list", "- [ ] a\n- b", "* \\[ \\] a\n\n* b"],
+    ["a list with an unmarked item stays a bullet list", "- [ ] a\n- b", "- \\[ \\] a\n- b"],
     ["ordered lists never become task lists", "1. [ ] a", "1. \\[ \\] a"],
-    ["an unmarked nested item keeps the outer list a bullet list", "- [ ] a\n  - b", "* \\[ \\] a\n\n  * b"],
-    ["cells beyond the header become further columns", "| a | b |\n|---|:-:|\n| 1 | 2 | 3 \\| x | 4 |\n| 5 |", "| a | b |  |  |\n| --- | :---: | --- | --- |\n| 1 | 2 | 3 \\| x | 4 |\n| 5 |  |  |  |"],
-    ["left alignment reads as none", "| a |\n|:--|\n| 1 |", "| a |\n| --- |\n| 1 |"],
+    ["an unmarked nested item keeps the outer list a bullet list", "- [ ] a\n  - b", "- \\[ \\] a\n  - b"],
+    ["cells beyond the header stay after the row's own, unseen", "| a | b |\n|---|:-:|\n| 1 | 2 | 3 \\| x | 4 |\n| 5 |", "| a | b |\n| --- | :---: |\n| 1 | 2 | 3 \\| x | 4 |\n| 5 |  |"],
+    ["left alignment is kept", "| a |\n|:--|\n| 1 |", "| a |\n| :--- |\n| 1 |"],
     ["a line break inside a paragraph is a space", "中文\n写作", "中文 写作"],
     ["indented code becomes a fence", "    x = 1", "```\nx = 1\n```"],
     ["setext heading", "标题\n===", "# 标题"],
@@ -131,11 +138,11 @@ describe("reading", () => {
     ["a stray closing tag is kept", "a</u>b</span>", "a</u>b</span>"],
     ["a plain span inside a coloured one keeps the colour", '<span style="color: red">红<span class="k">k</span>后</span>', '<span style="color: red">红<span class="k">k</span>后</span>'],
     ["an image block with more around it is kept whole", '<p align="center"><img src="a.png"></p>', '<p align="center"><img src="a.png"></p>'],
-    ["a bare image tag is an image", '<img src="a.png" title="t">', '![](a.png "t")'],
+    ["a bare image tag is an image, kept as written", '<img src="a.png" title="t">', '<img src="a.png" title="t">'],
     ["an empty dollar pair stays text", "a $$ 元", "a \\$\\$ 元"],
     ["a formula may not start with a space", "$ x$", "\\$ x\\$"],
     ["escaped dollars never form a formula", "\\$5 和 \\$6", "\\$5 和 \\$6"],
-    ["link reference definitions are kept", '[官网]: https://example.com "标题"\n\n见[官网]。', '[官网]: https://example.com "标题"\n\n见[官网](https://example.com "标题")。'],
+    ["link reference definitions are kept, and the links through them", '[官网]: https://example.com "标题"\n\n见[官网]和[它][官网]。', '[官网]: https://example.com "标题"\n\n见[官网]和[它][官网]。'],
     ["unused definitions are kept", "[x]: /a\n\n正文", "[x]: /a\n\n正文"],
     ["Chinese paths stay readable", "![](图片/猫.png)", "![](图片/猫.png)"],
     ["Chinese link targets stay readable", "[维基](https://zh.wikipedia.org/wiki/中文)", "[维基](https://zh.wikipedia.org/wiki/中文)"],
@@ -144,15 +151,15 @@ describe("reading", () => {
     ["a footnote definition keeps its links and marks", '<fn-def data-id="1">见 [官网](https://a.cn) 与 **粗**</fn-def>', '<fn-def data-id="1">\n见 [官网](https://a.cn) 与 **粗**\n</fn-def>'],
     ["definitions one after another stay apart", '<fn-def data-id="1">甲</fn-def>\n<fn-def data-id="2">乙</fn-def>', '<fn-def data-id="1">\n甲\n</fn-def>\n\n<fn-def data-id="2">\n乙\n</fn-def>'],
     ["a blank between two links to one target stays outside them", "<b>[a](/u) [b](/u)</b>", "**[a](/u) [b](/u)**"],
-    ["nested items opening on one line make no rule", "- * *\n- b", "* - * \n\n* b"],
+    ["nested items opening on one line make no rule", "- * *\n- b", "- * - \n\n- b"],
     ["strong reaching over a line break after emphasis", "***a*\\\nb**", "***a*\\\nb**"],
     ["emphasis inside strong inside a word", "中文***粗斜*粗**中文", "中文<strong><em>粗斜</em>粗</strong>中文"],
     ["a blank between emphasised words inside strong gets no emphasis", "<b>*斜体* *粗斜*粗</b>", "***斜体* <em>粗斜</em>粗**"],
     ["strong closes before a line break that only blanks follow", "**中文 <br> `x`**", "**中文** \\\n&#32;**`x`**"],
   ])("%s", (_name, markdown, written) => {
-    const once = serializeMarkdown(parseMarkdown(markdown));
+    const once = canonical(markdown);
     expect(once).toBe(written);
-    expect(serializeMarkdown(parseMarkdown(once))).toBe(once);
+    expect(canonical(once)).toBe(once);
   });
 
   test("task markers are removed and the check read", () => {

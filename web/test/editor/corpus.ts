@@ -130,4 +130,35 @@ $$x = y$$
 10. 第十项
 11. 第十一项
 `,
+
+  // Saved by an editor on Windows: byte order mark, CRLF, a setext title, "-" bullets, reference
+  // links, lines wrapped by hand, and footnotes written as labels.
+  windows: [
+    "\uFEFF写作手册",
+    "========",
+    "",
+    "这份手册说明如何在青帆里写作。段落里的句子",
+    "按七十个字左右手动换行，保存时应当保持原样。",
+    "",
+    "准备工作",
+    "--------",
+    "",
+    "- 安装[青帆][home]并打开书架",
+    "- 新建一篇文章[^1]",
+    "  - 标题写在第一行",
+    "- 开始写作",
+    "",
+    "| 快捷键 | 作用 |",
+    "|:--|:-:|",
+    "| Ctrl+S | 保存 |",
+    "",
+    "更多内容见[帮助文档]。",
+    "",
+    "[home]: https://example.com/velmar",
+    "[帮助文档]: https://example.com/help \"帮助\"",
+    "",
+    "[^1]: 文章保存在书架的文件夹里，",
+    "    每篇文章是一个 Markdown 文件。",
+    "",
+  ].join("\r\n"),
 };

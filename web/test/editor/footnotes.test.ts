@@ -56,6 +56,16 @@ describe("footnote invariant", () => {
     expect(serializeMarkdown(next.doc)).toBe(`a[^1]b[^2]z\n\n${definition("1")}\n\n${definition("2")}`);
   });
 
+  test.each([
+    ['<fn-def data-id="1">见 [官网](https://a.cn) 和 *重点*</fn-def>', '<fn-def data-id="1">\n见 [官网](https://a.cn) 和 *重点！*\n</fn-def>'],
+    ["[^1]: 见 [官网](https://a.cn) 和 *重点*", "[^1]: 见 [官网](https://a.cn) 和 *重点！*"],
+  ])("an edit to the text of %j keeps the markup it was read with", (definition, written) => {
+    const state = createEditorState(parseMarkdown(`正文[^1]\n\n${definition}`));
+    const end = state.doc.content.size - 1;
+    const { next } = change(state, (s) => s.tr.insertText("！", end));
+    expect(serializeMarkdown(next.doc)).toBe(`正文[^1]\n\n${written}`);
+  });
+
   test("definitions out of place move to the end in reference order", () => {
     const state = createEditorState(doc(def("2", "乙"), p(ref("1"), ref("2")), def("1", "甲"), p("尾")));
     const { next } = change(state, (s) => s.tr.insertText("!", s.doc.content.size - 1));

@@ -1,4 +1,4 @@
-import type { Node } from "prosemirror-model";
+import { Node } from "prosemirror-model";
 import { TextSelection, type EditorState } from "prosemirror-state";
 import { Transform } from "prosemirror-transform";
 import { createEditorState, documentSchema, type EditorOptions } from "../../editor";
@@ -48,6 +48,67 @@ export function seeded(seed: number) {
   const int = (n: number) => Math.floor(next() * n);
   const pick = <T,>(list: readonly T[]): T => list[int(list.length)];
   return { next, int, pick };
+}
+
+/** The same document with no block remembering its source: every block is written anew, as if edited. */
+export const rewritten = (node: Node) => Node.fromJSON(documentSchema, node.toJSON());
+
+// Attributes that say how a block was written in the file, not what it holds.
+const FORM_ATTRS = new Set(["tight", "bullet", "html", "syntax", "reference", "source", "bom", "lineEnding", "leading", "trailing"]);
+
+const formless = (json: unknown) =>
+  JSON.parse(
+    JSON.stringify(json, (key, value) =>
+      FORM_ATTRS.has(key) || (key === "attrs" && Object.keys(value).every((name) => FORM_ATTRS.has(name))) ? undefined : value,
+    ),
+  );
+
+/** A document's JSON without the attributes that only record how it was written. */
+export function contentJSON(node: Node): unknown {
+  return formless(node.toJSON());
+}
+
+/** A display formula's line ending in `$$` is written with a TeX comment after it. */
+export const withoutKeptOpen = (tex: string) => tex.replace(/\$\$[ \t]*%[ \t]*$/gm, "$$$$");
+
+// What rewriting a block may change without changing what the text says: how lists and
+// definitions were written (markers, blank lines between items); marks on a line break, and blanks at
+// the edges of emphasis, strong, strike-through, underline and colour, show nothing and go outside
+// them; blanks at the edges of an inline formula mean nothing to TeX and are trimmed, and a
+// formula of nothing but blanks is not written; a display formula's line ending in `$$` gets a
+// TeX comment; an HTML tag left alone in a paragraph reads as an HTML block.
+const SHOWS_ON_BLANKS = new Set(["link", "code"]);
+
+export function normalised(doc: Node): unknown {
+  const inline = (block: Node) => {
+    const out: unknown[] = [];
+    block.forEach((child) => {
+      if (child.isText)
+        for (const ch of child.text!) {
+          const marks = /\s/.test(ch) ? child.marks.filter((m) => SHOWS_ON_BLANKS.has(m.type.name)) : child.marks;
+          out.push([ch, marks.map((m) => formless(m.toJSON()))]);
+        }
+      else if (child.type.name === "hard_break") out.push("break");
+      else if (child.type.name === "math_inline") {
+        if (child.attrs.tex.trim()) out.push({ tex: child.attrs.tex.trim(), marks: child.marks.map((m) => formless(m.toJSON())) });
+      }
+      else out.push(contentJSON(child));
+    });
+    return out;
+  };
+  const block = (node: Node): unknown => {
+    // A tag alone on its line is an HTML block whether it stood in a paragraph or not.
+    if (node.type.name === "raw_block") return { type: "raw_block", text: node.attrs.text };
+    if (node.type.name === "paragraph" && node.childCount === 1 && node.firstChild!.type.name === "raw_inline")
+      return { type: "raw_block", text: node.firstChild!.attrs.text };
+    if (node.isTextblock) return { type: node.type.name, attrs: (contentJSON(node) as { attrs?: unknown }).attrs, inline: inline(node) };
+    if (node.type.name === "math_block") return { type: "math_block", tex: withoutKeptOpen(node.attrs.tex) };
+    const attrs = (contentJSON(node) as { attrs?: unknown }).attrs;
+    const content: unknown[] = [];
+    node.forEach((child) => content.push(block(child)));
+    return { type: node.type.name, attrs, content };
+  };
+  return block(doc);
 }
 
 /**

@@ -1,19 +1,22 @@
 import { describe, expect, test } from "vitest";
 import { parseMarkdown, serializeMarkdown } from "../../editor";
 import { corpus } from "./corpus";
-import { asciiWords, hanSequence } from "./helpers";
+import { asciiWords, contentJSON, hanSequence, rewritten } from "./helpers";
+
+/** What a save writes once every block of the text has been edited. */
+const canonical = (markdown: string) => serializeMarkdown(rewritten(parseMarkdown(markdown)));
 
 describe("round trip of real-world Markdown", () => {
   test.each(Object.entries(corpus))("%s", (_name, source) => {
     const first = parseMarkdown(source);
-    const written = serializeMarkdown(first);
-    const second = parseMarkdown(written);
+    // Saved without an edit, the file stays as it was.
+    expect(serializeMarkdown(first)).toBe(source);
 
-    // Reading what was written gives the same document (left alignment is the default and is
-    // not written), and writing it again the same text.
-    const leftAsDefault = (json: unknown) => JSON.parse(JSON.stringify(json).replace(/"alignment":"left"/g, '"alignment":null'));
-    expect(second.toJSON()).toEqual(leftAsDefault(first.toJSON()));
-    expect(serializeMarkdown(second)).toBe(written);
+    const written = serializeMarkdown(rewritten(first));
+    const second = parseMarkdown(written);
+    // Reading what was written gives the same document, and writing it again the same text.
+    expect(contentJSON(second)).toEqual(contentJSON(first));
+    expect(serializeMarkdown(rewritten(second))).toBe(written);
 
     // No text is lost on the way.
     expect(hanSequence(written)).toBe(hanSequence(source));
@@ -21,14 +24,14 @@ describe("round trip of real-world Markdown", () => {
   });
 
   test("the essay keeps its front matter, footnote and marks", () => {
-    const written = serializeMarkdown(parseMarkdown(corpus.essay));
+    const written = canonical(corpus.essay);
     expect(written.startsWith("---\ntitle: 秋天的河\ndate: 2024-10-01\ntags: [散文, 随笔]\n---\n\n# 秋天的河")).toBe(true);
     expect(written).toContain("**傍晚的时候**，我常沿着堤岸走一段路，看*芦苇*在风里弯下又直起。 这一段");
-    expect(written).toContain('[^1]，它让我明白了写作的~~技巧~~耐心。\n\n<fn-def data-id="1">\n萧红写于 1940 年的香港。\n</fn-def>');
+    expect(written).toContain('[^1]，它让我明白了写作的~~技巧~~耐心。\n\n<fn-def data-id="1">\n萧红写于 1940 年的香港。\n</fn-def>\n');
   });
 
   test("the README keeps its unused reference and its image forms", () => {
-    const written = serializeMarkdown(parseMarkdown(corpus.readme));
+    const written = canonical(corpus.readme);
     expect(written).toContain("[unused]: https://example.com/never");
     expect(written).toContain('![截图](screens/首页.png "首页截图")');
     expect(written).toContain('<img src="screens/wide.png" title="宽图" style="max-width:75%" />');
@@ -36,7 +39,7 @@ describe("round trip of real-world Markdown", () => {
   });
 
   test("HTML the model has no structure for comes back as it was", () => {
-    const written = serializeMarkdown(parseMarkdown(corpus.html));
+    const written = canonical(corpus.html);
     for (const piece of [
       "<!-- 写作提示：这一段以后删掉 -->",
       '<div class="note">\n  这是一个提示框。\n</div>',

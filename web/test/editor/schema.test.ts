@@ -2,7 +2,7 @@
 import { describe, expect, test } from "vitest";
 import { DOMParser, DOMSerializer, type Node } from "prosemirror-model";
 import { documentSchema } from "../../editor";
-import { doc, img, marked, p } from "./helpers";
+import { contentJSON, doc, img, marked, p } from "./helpers";
 
 function fromHTML(html: string): Node {
   const box = document.createElement("div");
@@ -32,7 +32,7 @@ describe("reading HTML", () => {
     ],
     ['<math-block data-tex="x^2"></math-block>', { type: "math_block", attrs: { tex: "x^2" } }],
   ])("%s", (html, json) => {
-    expect(fromHTML(html).firstChild!.toJSON()).toEqual(json);
+    expect(contentJSON(fromHTML(html).firstChild!)).toEqual(json);
   });
 
   test.each([

@@ -2,9 +2,8 @@ import { expect, test } from "vitest";
 import MarkdownIt from "markdown-it";
 import type Token from "markdown-it/lib/token.mjs";
 import { tex } from "@mdit/plugin-tex";
-import type { Node } from "prosemirror-model";
 import { parseMarkdown, serializeMarkdown } from "../../editor";
-import { seeded } from "./helpers";
+import { normalised, rewritten, seeded, withoutKeptOpen } from "./helpers";
 
 // Seeded Markdown texts composed from the pieces writers actually type: opening such a file and
 // saving it must keep everything the text says, and a second save must not change it again.
@@ -100,9 +99,6 @@ const FOOTNOTE_DEF = /^\s*<fn-def\s+data-id\s*=\s*"[^"]*"\s*>([\s\S]*)<\/fn-def>
 const NEXT_FOOTNOTE_DEF = /\s*<fn-def\s+data-id\s*=\s*"[^"]*"\s*>([\s\S]*?)<\/fn-def>\s*/giy;
 const IMG_ATTRS = /\s(src|alt|title)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'>/]+))/gi;
 
-/** A display formula's line ending in `$$` is written with a TeX comment after it. */
-const withoutKeptOpen = (tex: string) => tex.replace(/\$\$[ \t]*%[ \t]*$/gm, "$$$$");
-
 function htmlText(html: string): string {
   let out = "";
   for (const tag of html.match(/<img\b[^>]*>/gi) ?? []) for (const a of tag.matchAll(IMG_ATTRS)) out += a[2] ?? a[3] ?? a[4];
@@ -182,52 +178,16 @@ function meaning(markdown: string): string {
     .replace(/\[X\]/g, "[x]");
 }
 
-// What a save may change without changing what the text says: left alignment is the default and
-// is not written; hard breaks that end a block are left out; marks on a line break, and blanks at
-// the edges of emphasis, strong, strike-through, underline and colour, show nothing and go outside
-// them; blanks at the edges of an inline formula mean nothing to TeX and are trimmed, and a
-// formula of nothing but blanks is not written; a display formula's line ending in `$$` gets a
-// TeX comment.
-const SHOWS_ON_BLANKS = new Set(["link", "code"]);
-
-function normalised(doc: Node): unknown {
-  const inline = (block: Node) => {
-    const out: unknown[] = [];
-    block.forEach((child) => {
-      if (child.isText)
-        for (const ch of child.text!) {
-          const marks = /\s/.test(ch) ? child.marks.filter((m) => SHOWS_ON_BLANKS.has(m.type.name)) : child.marks;
-          out.push([ch, marks.map((m) => m.toJSON())]);
-        }
-      else if (child.type.name === "hard_break") out.push("break");
-      else if (child.type.name === "math_inline") {
-        if (child.attrs.tex.trim()) out.push({ tex: child.attrs.tex.trim(), marks: child.marks.map((m) => m.toJSON()) });
-      }
-      else out.push(child.toJSON());
-    });
-    while (out[out.length - 1] === "break") out.pop();
-    return out;
-  };
-  const block = (node: Node): unknown => {
-    if (node.isTextblock) return { type: node.type.name, attrs: node.attrs, inline: inline(node) };
-    if (node.type.name === "math_block") return { type: "math_block", tex: withoutKeptOpen(node.attrs.tex) };
-    const attrs = node.attrs.alignment === "left" ? { ...node.attrs, alignment: null } : node.attrs;
-    const content: unknown[] = [];
-    node.forEach((child) => content.push(block(child)));
-    return { type: node.type.name, attrs, content };
-  };
-  return block(doc);
-}
-
-test("composed Markdown texts keep their meaning through a save and are stable after it", () => {
+test("composed Markdown texts are saved unchanged, and keep their meaning when every block is rewritten", () => {
   for (let seed = 1; seed <= 300; seed++) {
     const source = document(seeded(seed));
     const read = parseMarkdown(source);
-    const written = serializeMarkdown(read);
+    expect(serializeMarkdown(read), `seed ${seed}`).toBe(source);
+    const written = serializeMarkdown(rewritten(read));
     const reread = parseMarkdown(written);
     const context = `seed ${seed}:\n${source}\n---- written ----\n${written}`;
     expect(meaning(written), context).toBe(meaning(source));
     expect(normalised(reread), context).toEqual(normalised(read));
-    expect(serializeMarkdown(reread), context).toBe(written);
+    expect(serializeMarkdown(rewritten(reread)), context).toBe(written);
   }
-});
+}, 60_000);

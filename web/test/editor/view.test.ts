@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { afterEach, describe, expect, test, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { EditorView } from "prosemirror-view";
 import { TextSelection, type Transaction } from "prosemirror-state";
 import { createEditorState, mountEditor, parseMarkdown, serializeMarkdown } from "../../editor";
@@ -78,17 +78,22 @@ describe("mountEditor", () => {
     expect(focus).toEqual([true, false]);
   });
 
-  test("task check boxes toggle the item", () => {
+  test("task check boxes toggle the item and keep the cursor", () => {
     const { view, place } = mount("- [ ] 一\n- [x] 二");
-    const boxes = place.querySelectorAll<HTMLInputElement>("input.task-checkbox");
-    expect([...boxes].map((b) => b.checked)).toEqual([false, true]);
+    const boxes = place.querySelectorAll<HTMLElement>(".task-checkbox");
+    expect([...boxes].map((b) => b.getAttribute("aria-checked"))).toEqual(["false", "true"]);
+    view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, 4)));
     boxes[0].dispatchEvent(new MouseEvent("click", { bubbles: true }));
-    expect(serializeMarkdown(view.state.doc)).toBe("- [x] 一\n\n- [x] 二");
+    // The list was read without blank lines between its items and is written so again.
+    expect(serializeMarkdown(view.state.doc)).toBe("- [x] 一\n- [x] 二");
+    expect(view.state.selection.head).toBe(4);
+    expect(boxes[0].getAttribute("aria-checked")).toBe("true");
   });
 });
 
 describe("formulas drawn when they come near the scrolled view", () => {
-  // Stands in for the browser's observer: the test says which elements came into view.
+  // Stands in for the browser's observer: the test says which elements came into view. Like the
+  // real one, a disconnected observer watches nothing until told to observe again.
   class FakeObserver {
     static last: FakeObserver;
     observed = new Set<Element>();
@@ -107,49 +112,95 @@ describe("formulas drawn when they come near the scrolled view", () => {
     }
     disconnect() {
       this.disconnected = true;
+      this.observed.clear();
     }
     show(el: Element, isIntersecting = true) {
-      this.callback([{ target: el, isIntersecting }]);
+      if (this.observed.has(el)) this.callback([{ target: el, isIntersecting }]);
     }
   }
+  beforeEach(() => vi.stubGlobal("IntersectionObserver", FakeObserver));
+  afterEach(() => vi.unstubAllGlobals());
 
   test("a formula shows its source until it is near, then KaTeX; edits and removal while waiting", async () => {
-    vi.stubGlobal("IntersectionObserver", FakeObserver);
+    const root = document.createElement("div");
+    const { view, place } = mount("设 $x^2$ 与 $y$\n\n$$\n\\frac{1}{2}\n$$", { scrollRoot: root });
+    const observer = FakeObserver.last;
+    expect(observer.options.root).toBe(root);
+    const [inline, other] = place.querySelectorAll<HTMLElement>(".pm-math-inline");
+    const block = place.querySelector<HTMLElement>(".pm-math-block")!;
+    const preview = block.querySelector<HTMLElement>(".pm-math-preview")!;
+    expect([inline.textContent, preview.textContent]).toEqual(["x^2", "\\frac{1}{2}"]);
+    expect(place.querySelector(".katex")).toBeNull();
+    expect(observer.observed.size).toBe(3);
+
+    observer.show(inline, false);
+    expect(inline.querySelector(".katex")).toBeNull();
+    observer.show(inline);
+    await vi.waitFor(() => expect(inline.querySelector(".katex")).not.toBeNull());
+    expect(inline.querySelector(".pm-math-pending")).toBeNull();
+    expect(observer.observed.has(inline)).toBe(false);
+
+    // A waiting formula whose source changes shows the new source and is still drawn later.
+    const blockPos = view.state.doc.child(0).nodeSize;
+    view.dispatch(view.state.tr.setNodeAttribute(blockPos, "tex", "a+b"));
+    expect(preview.textContent).toBe("a+b");
+    observer.show(block);
+    expect(preview.querySelector(".katex-display")).not.toBeNull();
+    // Nothing is saved differently while formulas wait.
+    expect(serializeMarkdown(view.state.doc)).toBe("设 $x^2$ 与 $y$\n\n$$\na+b\n$$");
+
+    // A removed formula stops being watched; the view's end ends the observer.
+    expect(observer.observed.has(other)).toBe(true);
+    view.dispatch(view.state.tr.delete(view.state.doc.child(0).nodeSize - 3, view.state.doc.child(0).nodeSize - 1));
+    expect(observer.observed.has(other)).toBe(false);
+    view.destroy();
+    expect(observer.disconnected).toBe(true);
+  });
+
+  test("an empty formula keeps its placeholder once it comes into view", () => {
+    const { place, view } = mount("前", { scrollRoot: document.createElement("div") });
+    view.dispatch(view.state.tr.insert(2, view.state.schema.nodes.math_inline.create({ tex: "" })));
+    const formula = place.querySelector<HTMLElement>(".pm-math-inline")!;
+    FakeObserver.last.show(formula);
+    expect(formula.textContent).toBe("公式");
+  });
+
+  test("formulas in view are drawn even when the observer never reports", async () => {
+    const root = document.createElement("div");
+    const rect = (top: number, height: number) => () => ({ top, bottom: top + height, left: 0, right: 100, width: 100, height, x: 0, y: top, toJSON: () => null }) as DOMRect;
+    root.getBoundingClientRect = rect(0, 500);
+    const { place, view } = mount("", { scrollRoot: root });
+    // Laid out: the first formula on screen, the second 3000 px further down.
+    const near = rect(100, 20);
+    const far = rect(3000, 20);
+    const original = HTMLElement.prototype.getBoundingClientRect;
+    HTMLElement.prototype.getBoundingClientRect = function (this: HTMLElement) {
+      if (this.classList.contains("pm-math-inline")) return this.textContent === "a" ? near() : far();
+      return original.call(this);
+    };
     try {
-      const root = document.createElement("div");
-      const { view, place } = mount("设 $x^2$ 与 $y$\n\n$$\n\\frac{1}{2}\n$$", { scrollRoot: root });
-      const observer = FakeObserver.last;
-      expect(observer.options.root).toBe(root);
-      const [inline, other] = place.querySelectorAll<HTMLElement>(".pm-math-inline");
-      const block = place.querySelector<HTMLElement>(".pm-math-block")!;
-      expect([inline.textContent, block.textContent]).toEqual(["x^2", "\\frac{1}{2}"]);
-      expect(place.querySelector(".katex")).toBeNull();
-      expect(observer.observed.size).toBe(3);
-
-      observer.show(inline, false);
-      expect(inline.querySelector(".katex")).toBeNull();
-      observer.show(inline);
-      await vi.waitFor(() => expect(inline.querySelector(".katex")).not.toBeNull());
-      expect(inline.classList.contains("pm-math-pending")).toBe(false);
-      expect(observer.observed.has(inline)).toBe(false);
-
-      // A waiting formula whose source changes shows the new source and is still drawn later.
-      const blockPos = view.state.doc.child(0).nodeSize;
-      view.dispatch(view.state.tr.setNodeAttribute(blockPos, "tex", "a+b"));
-      expect(block.textContent).toBe("a+b");
-      observer.show(block);
-      expect(block.querySelector(".katex-display")).not.toBeNull();
-      // Nothing is saved differently while formulas wait.
-      expect(serializeMarkdown(view.state.doc)).toBe("设 $x^2$ 与 $y$\n\n$$\na+b\n$$");
-
-      // A removed formula stops being watched; the view's end ends the observer.
-      expect(observer.observed.has(other)).toBe(true);
-      view.dispatch(view.state.tr.delete(view.state.doc.child(0).nodeSize - 3, view.state.doc.child(0).nodeSize - 1));
-      expect(observer.observed.has(other)).toBe(false);
-      view.destroy();
-      expect(observer.disconnected).toBe(true);
+      view.updateState(createEditorState(parseMarkdown("$a$\n\n$b$")));
+      const [first, second] = place.querySelectorAll<HTMLElement>(".pm-math-inline");
+      await vi.waitFor(() => expect(first.querySelector(".katex")).not.toBeNull());
+      expect(second.querySelector(".katex")).toBeNull();
+      expect(FakeObserver.last.observed.has(second)).toBe(true);
     } finally {
-      vi.unstubAllGlobals();
+      HTMLElement.prototype.getBoundingClientRect = original;
     }
+  });
+
+  test("a document loaded into the view (its state replaced) still has its formulas drawn", async () => {
+    const root = document.createElement("div");
+    const { view, place } = mount("", { scrollRoot: root });
+    const observer = FakeObserver.last;
+    // What the panel does on opening a file: a fresh state with every plugin, put into the same view.
+    view.updateState(createEditorState(parseMarkdown("甲 $a^2$ 乙\n\n$$\nb\n$$")));
+    const inline = place.querySelector<HTMLElement>(".pm-math-inline")!;
+    const block = place.querySelector<HTMLElement>(".pm-math-block")!;
+    expect(observer.observed.has(inline) && observer.observed.has(block)).toBe(true);
+    observer.show(inline);
+    observer.show(block);
+    await vi.waitFor(() => expect(inline.querySelector(".katex")).not.toBeNull());
+    expect(block.querySelector(".katex-display")).not.toBeNull();
   });
 });

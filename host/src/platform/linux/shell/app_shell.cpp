@@ -91,9 +91,44 @@ void finish_request(WebKitURISchemeRequest* request, GInputStream* stream, gint6
 
 json window_state_payload(int a, int b, const char* ka, const char* kb) { return json{{ka, a}, {kb, b}}; }
 
+// Answers a request with a regular file read from disk; "not found" when there is none.
+void serve_file(WebKitURISchemeRequest* request, const std::string& path, std::string_view mime,
+                SoupMessageHeaders* headers) {
+  struct stat st{};
+  GFileInputStream* stream = nullptr;
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    GFile* file = g_file_new_for_path(path.c_str());
+    stream = g_file_read(file, nullptr, nullptr);
+    g_object_unref(file);
+  }
+  if (!stream) {
+    soup_message_headers_unref(headers);
+    fail_request(request, G_IO_ERROR_NOT_FOUND, "not found");
+    return;
+  }
+  finish_request(request, G_INPUT_STREAM(stream), st.st_size, mime, headers);
+  g_object_unref(stream);
+}
+
+// The folder of the served fonts and the licence list: the first candidate that has them, else the
+// executable's own folder (where a build puts them).
+std::string find_resource_dir() {
+  std::error_code ec;
+  auto exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return ".";
+  auto candidates = platform::resource_dir_candidates(exe.parent_path().string());
+  for (const auto& dir : candidates) {
+    if (fs::exists(fs::path(dir) / "third-party-licenses.json", ec) || fs::is_directory(fs::path(dir) / "fonts", ec)) {
+      return dir;
+    }
+  }
+  return candidates.front();
+}
+
 }  // namespace
 
-AppShell::AppShell(ShellOptions options) : options_(options), main_thread_(std::this_thread::get_id()) {}
+AppShell::AppShell(ShellOptions options)
+    : options_(options), main_thread_(std::this_thread::get_id()), resource_dir_(find_resource_dir()) {}
 
 AppShell::~AppShell() {
   if (window_) gtk_widget_destroy(window_);
@@ -435,7 +470,8 @@ void AppShell::open_dialog(const json& args, bool save, Reply reply) {
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-void AppShell::on_page_request(WebKitURISchemeRequest* request, gpointer self) {
+void AppShell::on_page_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* self = static_cast<AppShell*>(data);
   std::string_view uri = webkit_uri_scheme_request_get_uri(request);
   std::string origin = std::string(platform::kPageOrigin) + "/";
   if (!uri.starts_with(origin)) {
@@ -443,13 +479,20 @@ void AppShell::on_page_request(WebKitURISchemeRequest* request, gpointer self) {
     return;
   }
   if (std::string_view raw = webkit_uri_scheme_request_get_path(request); raw.starts_with(kExchangePrefix)) {
-    static_cast<AppShell*>(self)->exchange_.serve(request, raw);
+    self->exchange_.serve(request, raw);
     return;
   }
   char* decoded = g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr);
   std::string path = decoded ? decoded : "";
   g_free(decoded);
   if (path.empty() || path == "/") path = "/index.html";
+  if (auto file = platform::disk_resource_path(self->resource_dir_, path)) {
+    // Fonts never change while the program runs: the web view may keep them.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Cache-Control", "max-age=31536000, immutable");
+    serve_file(request, *file, platform::mime_type_for(*file), headers);
+    return;
+  }
   GBytes* bytes = load_web_asset(path);
   if (!bytes) {
     fail_request(request, G_IO_ERROR_NOT_FOUND, "not found");
@@ -476,22 +519,9 @@ void AppShell::on_image_request(WebKitURISchemeRequest* request, gpointer) {
     fail_request(request, G_IO_ERROR_PERMISSION_DENIED, path.error().c_str());
     return;
   }
-  struct stat st{};
-  if (stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    fail_request(request, G_IO_ERROR_NOT_FOUND, "not found");
-    return;
-  }
-  GFile* file = g_file_new_for_path(path->c_str());
-  GFileInputStream* stream = g_file_read(file, nullptr, nullptr);
-  g_object_unref(file);
-  if (!stream) {
-    fail_request(request, G_IO_ERROR_NOT_FOUND, "not found");
-    return;
-  }
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(platform::kPageOrigin).c_str());
-  finish_request(request, G_INPUT_STREAM(stream), st.st_size, platform::mime_type_for(*path), headers);
-  g_object_unref(stream);
+  serve_file(request, *path, platform::mime_type_for(*path), headers);
 }
 
 // The window only ever shows the embedded page: links and drops never navigate it away.

@@ -69,6 +69,7 @@ class AppShell final : public app::EventSink {
   PageExchange exchange_;
   int last_width_ = -1, last_height_ = -1, last_x_ = -1, last_y_ = -1;
   bool rendered_reported_ = false;
+  std::string resource_dir_;  // where the fonts and the licence list are read from
 };
 
 }  // namespace velmar::shell

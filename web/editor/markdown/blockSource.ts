@@ -1,0 +1,147 @@
+import type { Node } from "prosemirror-model";
+import type { ReferenceUse, TopLevelBlock } from "./buildDoc";
+
+// Each top-level block read from a file remembers the exact text it was read from and what stood
+// around it. Document nodes are immutable and an edit replaces only the nodes it touches, so a
+// block that is still the very node that was read is unchanged, and the writer gives back its text
+// as it was; a changed or new block is written in the canonical form.
+
+export interface BlockSource {
+  /** The block's lines as read, without the line break after the last one. */
+  readonly text: string;
+  /** The nodes read from these lines: one, or several footnote definitions written as one block. */
+  readonly nodes: readonly Node[];
+  /** What stood between this block and the one before it (after it); null at the start (end) of the text. */
+  readonly before: string | null;
+  readonly after: string | null;
+  /** The type of the node that stood before (after) it. */
+  readonly prevType: string | null;
+  readonly nextType: string | null;
+  /** The blocks read right before and after this one. */
+  prev: BlockSource | null;
+  next: BlockSource | null;
+  /** A code fence or display formula that ran to the end of the text without its closing line. */
+  readonly open: boolean;
+  /** The links its text makes through reference definitions elsewhere in the file. */
+  readonly references: readonly ReferenceUse[] | null;
+}
+
+const sources = new WeakMap<Node, BlockSource>();
+
+/** The source a top-level node was read from, while it is still that node. */
+export function sourceOf(node: Node): BlockSource | undefined {
+  return sources.get(node);
+}
+
+/** The line ending of a text: that of its first line break, a line feed when it has none. */
+export function lineEndingOf(text: string): string {
+  const at = text.search(/[\r\n]/);
+  if (at < 0 || text[at] === "\n") return "\n";
+  return text[at + 1] === "\n" ? "\r\n" : "\r";
+}
+
+/** Start and end (before the line break) of every line, breaking where markdown-it does. */
+function lineBounds(text: string): { starts: number[]; ends: number[] } {
+  const starts = [0];
+  const ends: number[] = [];
+  if (!text.includes("\r")) {
+    for (let at = text.indexOf("\n"); at >= 0; at = text.indexOf("\n", at + 1)) {
+      ends.push(at);
+      starts.push(at + 1);
+    }
+  } else {
+    for (let i = 0; i < text.length; i++) {
+      const ch = text.charCodeAt(i);
+      if (ch !== 0x0a && ch !== 0x0d) continue;
+      ends.push(i);
+      if (ch === 0x0d && text.charCodeAt(i + 1) === 0x0a) i++;
+      starts.push(i + 1);
+    }
+  }
+  ends.push(text.length);
+  return { starts, ends };
+}
+
+const BLANK = /^[ \t]*$/;
+
+/** Whether the text between `from` and `to` holds nothing but blanks. */
+function blankBetween(text: string, from: number, to: number): boolean {
+  for (let i = from; i < to; i++) {
+    const ch = text.charCodeAt(i);
+    if (ch !== 0x20 && ch !== 0x09) return false;
+  }
+  return true;
+}
+const FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})/;
+
+/** Whether a block's text is a fence or display formula without its closing line. */
+function runsOpen(node: Node, text: string): boolean {
+  const lines = text.split(/\r\n?|\n/);
+  const last = lines[lines.length - 1].trim();
+  if (node.type.name === "code_block") {
+    const fence = FENCE_OPEN.exec(lines[0]);
+    if (!fence) return false;
+    const closing = new RegExp(`^\\${fence[1][0]}{${fence[1].length},}$`);
+    return lines.length < 2 || !closing.test(last);
+  }
+  if (node.type.name === "math_block") return lines.length < 2 ? !(last.length >= 4 && last.endsWith("$$")) : !last.endsWith("$$");
+  return false;
+}
+
+/**
+ * Remembers, for the top-level blocks of a document read from `body`, the text each was read
+ * from. Returns the blank text before the first block and after the last, or null when the blocks
+ * do not account for every line (nothing is remembered then, and every block is written anew).
+ */
+export function recordSources(body: string, blocks: TopLevelBlock[]): { leading: string; trailing: string } | null {
+  if (blocks.length === 0) return { leading: body, trailing: "" };
+  const { starts, ends } = lineBounds(body);
+  const blankLine = (line: number) => blankBetween(body, starts[line], ends[line]);
+
+  // Consecutive nodes read from the same lines form one group.
+  const groups: { nodes: Node[]; map: [number, number]; from: number; to: number; references: ReferenceUse[] | null }[] = [];
+  for (const { node, map, references } of blocks) {
+    if (!map) return null;
+    const last = groups[groups.length - 1];
+    if (last && last.map[0] === map[0] && last.map[1] === map[1]) {
+      last.nodes.push(node);
+      if (references) last.references = [...(last.references ?? []), ...references];
+      continue;
+    }
+    let to = Math.min(map[1], starts.length);
+    while (to - 1 > map[0] && blankLine(to - 1)) to--;
+    if (last && map[0] < last.to) return null;
+    groups.push({ nodes: [node], map, from: map[0], to, references });
+  }
+  // Lines between blocks must be blank: text no block holds would be lost when one is rewritten.
+  const gaps: string[] = [];
+  for (let g = 1; g < groups.length; g++) {
+    for (let line = groups[g - 1].to; line < groups[g].from; line++) if (!blankLine(line)) return null;
+    gaps.push(body.slice(ends[groups[g - 1].to - 1], starts[groups[g].from]));
+  }
+  const leading = body.slice(0, starts[groups[0].from]);
+  const lastGroup = groups[groups.length - 1];
+  const trailing = body.slice(ends[lastGroup.to - 1]);
+  if (!BLANK.test(leading.replace(/[\r\n]/g, "")) || !BLANK.test(trailing.replace(/[\r\n]/g, ""))) return null;
+
+  let previous = null as BlockSource | null;
+  groups.forEach((group, g) => {
+    const text = body.slice(starts[group.from], ends[group.to - 1]);
+    const source: BlockSource = {
+      text,
+      nodes: group.nodes,
+      before: g > 0 ? gaps[g - 1] : null,
+      after: g < gaps.length ? gaps[g] : null,
+      prevType: g > 0 ? groups[g - 1].nodes[groups[g - 1].nodes.length - 1].type.name : null,
+      nextType: g + 1 < groups.length ? groups[g + 1].nodes[0].type.name : null,
+      prev: previous,
+      next: null,
+      open: g === groups.length - 1 && runsOpen(group.nodes[0], text),
+      references: group.references,
+    };
+    if (previous) previous.next = source;
+    previous = source;
+    for (const node of group.nodes) sources.set(node, source);
+  });
+  return { leading, trailing };
+}

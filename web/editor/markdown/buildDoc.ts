@@ -1,0 +1,223 @@
+import type Token from "markdown-it/lib/token.mjs";
+import { Mark, type MarkType, type Node, type NodeType, type Schema } from "prosemirror-model";
+
+// Document nodes from markdown-it's tokens. Marks are kept per type as a stack, so that emphasis
+// inside emphasis (`*a *b* c*`) or a colour inside another keeps the outer one when the inner closes.
+// Text is gathered while its marks stay the same and becomes one text node, and nodes whose content
+// is always valid are created without the content check.
+
+/** A target a link or image reaches through a reference definition. */
+export interface ReferenceUse {
+  label: string;
+  href: string;
+  title: string | null;
+}
+
+/** A top-level node, the source lines it was read from, and the references its text uses. */
+export interface TopLevelBlock {
+  node: Node;
+  map: [number, number] | null;
+  references: ReferenceUse[] | null;
+}
+
+type Attrs = Record<string, unknown> | null;
+
+/** How one token type becomes part of the document. */
+export type TokenRule =
+  | { block: string; getAttrs?: (token: Token, tokens: Token[], i: number) => Attrs; noCloseToken?: boolean }
+  | { node: string; getAttrs?: (token: Token, tokens: Token[], i: number) => Attrs }
+  | { mark: string; getAttrs?: (token: Token, tokens: Token[], i: number) => Attrs; noCloseToken?: boolean }
+  | { ignore: true };
+
+interface Frame {
+  type: NodeType;
+  attrs: Attrs;
+  content: Node[];
+  map: [number, number] | null;
+}
+
+/** Reads a token into the document; returns how many tokens after it it read too. */
+export type Handler = (builder: DocBuilder, token: Token, tokens: Token[], i: number) => number | void;
+
+// Content markdown-it may leave invalid for the schema (an empty quote or cell, an item that starts
+// with a code block) is filled as the schema asks; everything else is created as it is.
+const CONTENT_CHECKS: Record<string, (content: Node[]) => boolean> = {
+  blockquote: (content) => content.length > 0,
+  list_item: (content) => content[0]?.type.name === "paragraph",
+  task_item: (content) => content[0]?.type.name === "paragraph",
+  table: (content) => content.length > 0,
+  table_cell: (content) => content.length > 0,
+  table_header: (content) => content.length > 0,
+};
+
+export class DocBuilder {
+  readonly stack: Frame[];
+  readonly blocks: TopLevelBlock[] = [];
+  private marks: readonly Mark[] = Mark.none;
+  private readonly open = new Map<MarkType, Mark[]>();
+  private text = "";
+  private textMarks: readonly Mark[] = Mark.none;
+  /** Links and images through a reference in the top-level block being read. */
+  private references: ReferenceUse[] | null = null;
+
+  noteReference(use: ReferenceUse): void {
+    (this.references ??= []).push(use);
+  }
+
+  constructor(
+    readonly schema: Schema,
+    readonly handlers: Record<string, Handler>,
+    /** markdown-it's environment of the parse (its reference definitions). */
+    readonly env: object,
+  ) {
+    this.stack = [{ type: schema.topNodeType, attrs: null, content: [], map: null }];
+  }
+
+  private flushText(): void {
+    if (!this.text) return;
+    this.stack[this.stack.length - 1].content.push(this.schema.text(this.text, this.textMarks));
+    this.text = "";
+  }
+
+  addText(text: string): void {
+    if (!text) return;
+    if (this.text && this.textMarks !== this.marks && !Mark.sameSet(this.textMarks, this.marks)) this.flushText();
+    this.textMarks = this.marks;
+    this.text += text;
+  }
+
+  openMark(mark: Mark): void {
+    if (mark.attrs.reference) this.noteReference({ label: mark.attrs.reference.label, href: mark.attrs.href, title: mark.attrs.title });
+    let stack = this.open.get(mark.type);
+    if (!stack) this.open.set(mark.type, (stack = []));
+    stack.push(mark);
+    this.marks = mark.addToSet(this.marks);
+  }
+
+  closeMark(type: MarkType): void {
+    const stack = this.open.get(type);
+    stack?.pop();
+    const outer = stack?.[stack.length - 1];
+    this.marks = outer ? outer.addToSet(this.marks) : type.removeFromSet(this.marks);
+  }
+
+  /** Marks do not reach past the inline content they were opened in. */
+  resetMarks(): void {
+    this.flushText();
+    this.marks = Mark.none;
+    this.open.clear();
+  }
+
+  addNode(type: NodeType, attrs: Attrs, map: [number, number] | null = null): void {
+    this.flushText();
+    const node = type.create(attrs, null, this.marks);
+    this.push(node, map);
+  }
+
+  openNode(type: NodeType, attrs: Attrs, map: [number, number] | null): void {
+    this.flushText();
+    this.stack.push({ type, attrs, content: [], map });
+  }
+
+  closeNode(): void {
+    this.flushText();
+    const frame = this.stack.pop()!;
+    const check = CONTENT_CHECKS[frame.type.name];
+    const node = check && !check(frame.content)
+      ? frame.type.createAndFill(frame.attrs, frame.content)
+      : frame.type.create(frame.attrs, frame.content);
+    if (node) this.push(node, frame.map);
+  }
+
+  private push(node: Node, map: [number, number] | null): void {
+    this.stack[this.stack.length - 1].content.push(node);
+    if (this.stack.length === 1) {
+      this.blocks.push({ node, map, references: this.references });
+      this.references = null;
+    }
+  }
+
+  parseTokens(tokens: Token[], release = false): void {
+    for (let i = 0; i < tokens.length; i++) {
+      const token = tokens[i];
+      const handler = this.handlers[token.type];
+      if (!handler) throw new Error(`Token type \`${token.type}\` not supported by the Markdown reader`);
+      const last = i + (handler(this, token, tokens, i) ?? 0);
+      // Tokens read are let go at once, so that the collector need not keep them while the rest is read.
+      if (release) for (; i < last; i++) (tokens as (Token | null)[])[i] = null;
+      else i = last;
+      if (release) (tokens as (Token | null)[])[i] = null;
+    }
+  }
+
+  finish(): Node {
+    this.flushText();
+    const top = this.stack[0];
+    return top.type.createAndFill(top.attrs, top.content) ?? top.type.createAndFill()!;
+  }
+}
+
+function withoutTrailingNewline(text: string): string {
+  return text.endsWith("\n") ? text.slice(0, -1) : text;
+}
+
+/** The token handlers for a set of rules, in the manner of prosemirror-markdown's parser. */
+export function tokenHandlers(schema: Schema, rules: Record<string, TokenRule>): Record<string, Handler> {
+  const handlers: Record<string, Handler> = Object.create(null);
+  const attrsOf = (rule: { getAttrs?: (token: Token, tokens: Token[], i: number) => Attrs }, token: Token, tokens: Token[], i: number) =>
+    rule.getAttrs ? rule.getAttrs(token, tokens, i) : null;
+  for (const [name, rule] of Object.entries(rules)) {
+    if ("block" in rule) {
+      const type = schema.nodes[rule.block];
+      if (rule.noCloseToken) {
+        handlers[name] = (b, token, tokens, i) => {
+          b.openNode(type, attrsOf(rule, token, tokens, i), token.map as [number, number] | null);
+          b.addText(withoutTrailingNewline(token.content));
+          b.closeNode();
+        };
+      } else {
+        handlers[`${name}_open`] = (b, token, tokens, i) =>
+          b.openNode(type, attrsOf(rule, token, tokens, i), token.map as [number, number] | null);
+        handlers[`${name}_close`] = (b) => b.closeNode();
+      }
+    } else if ("node" in rule) {
+      const type = schema.nodes[rule.node];
+      handlers[name] = (b, token, tokens, i) => b.addNode(type, attrsOf(rule, token, tokens, i), token.map as [number, number] | null);
+    } else if ("mark" in rule) {
+      const type = schema.marks[rule.mark];
+      if (rule.noCloseToken) {
+        handlers[name] = (b, token, tokens, i) => {
+          b.openMark(type.create(attrsOf(rule, token, tokens, i)));
+          b.addText(withoutTrailingNewline(token.content));
+          b.closeMark(type);
+        };
+      } else {
+        handlers[`${name}_open`] = (b, token, tokens, i) => b.openMark(type.create(attrsOf(rule, token, tokens, i)));
+        handlers[`${name}_close`] = (b) => b.closeMark(type);
+      }
+    } else {
+      handlers[`${name}_open`] = () => {};
+      handlers[`${name}_close`] = () => {};
+    }
+  }
+  handlers.text = (b, token) => b.addText(token.content);
+  handlers.text_special = handlers.text;
+  handlers.inline = (b, token) => {
+    b.parseTokens(token.children ?? []);
+    b.resetMarks();
+  };
+  handlers.softbreak = (b) => b.addText(" ");
+  return handlers;
+}
+
+/** The document for a token stream, and its top-level nodes with the lines each was read from. */
+export function buildDoc(
+  schema: Schema,
+  handlers: Record<string, Handler>,
+  tokens: Token[],
+  env: object,
+): { doc: Node; blocks: TopLevelBlock[] } {
+  const builder = new DocBuilder(schema, handlers, env);
+  builder.parseTokens(tokens, true);
+  return { doc: builder.finish(), blocks: builder.blocks };
+}

@@ -1,0 +1,284 @@
+import { X } from "lucide-react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
+import { ConfirmDialog } from "../app/chrome/ConfirmDialog";
+import { Tooltip } from "../app/chrome/Tooltip";
+import { usePanelStore } from "../app/stores/panelStore";
+import { useSearchStore, type SearchOptions, type VaultResult } from "../app/stores/searchStore";
+import { useVaultStore } from "../app/stores/vaultStore";
+import type { HitRange } from "../app/types";
+import {
+  clearQuery,
+  jumpToMatch,
+  openVaultHit,
+  replaceActive,
+  replaceAllInDocument,
+  replaceAllInVault,
+  runQuery,
+  stepMatch,
+} from "./actions";
+import "./search.css";
+
+const GROUP_PREVIEW = 5;
+const ROWS_PER_STEP = 100;
+const GROUPS_PER_STEP = 40;
+
+/** A line with every occurrence wrapped in a mark element. */
+function MarkedLine({ text, ranges }: { text: string; ranges: HitRange[] }) {
+  const parts: ReactNode[] = [];
+  let at = 0;
+  ranges.forEach((r, i) => {
+    if (r.start > at) parts.push(text.slice(at, r.start));
+    parts.push(<mark key={i}>{text.slice(r.start, r.end)}</mark>);
+    at = r.end;
+  });
+  if (at < text.length) parts.push(text.slice(at));
+  return <span className="find-line">{parts}</span>;
+}
+
+/**
+ * How many of `total` items to draw: a first step, and another each time the end of the list comes
+ * into view, so a result list of tens of thousands never builds its elements all at once.
+ */
+function useGrowingCount(total: number, step: number, resetKey: unknown) {
+  const [shown, setShown] = useState(step);
+  const end = useRef<HTMLDivElement>(null);
+  useEffect(() => setShown(step), [resetKey, step]);
+  useEffect(() => {
+    const target = end.current;
+    if (!target || shown >= total) return;
+    const observer = new IntersectionObserver((entries) => {
+      if (entries.some((e) => e.isIntersecting)) setShown((n) => n + step);
+    });
+    observer.observe(target);
+    return () => observer.disconnect();
+  }, [shown, total, step]);
+  return { shown: Math.min(shown, total), end: shown < total ? <div ref={end} className="find-more-sentinel" /> : null };
+}
+
+function DocumentResults() {
+  const matches = useSearchStore((s) => s.docMatches);
+  const active = useSearchStore((s) => s.activeMatchIndex);
+  const { shown, end } = useGrowingCount(matches.length, ROWS_PER_STEP, matches);
+  return (
+    <div className="find-results">
+      {matches.slice(0, shown).map((m, i) => (
+        <button
+          key={i}
+          type="button"
+          className={`find-row${i === active ? " active" : ""}`}
+          onClick={() => jumpToMatch(i)}
+        >
+          <MarkedLine text={m.lineText} ranges={m.ranges} />
+        </button>
+      ))}
+      {end}
+    </div>
+  );
+}
+
+function VaultGroup({ result }: { result: VaultResult }) {
+  const [collapsed, setCollapsed] = useState(false);
+  const [expanded, setExpanded] = useState(false);
+  const hits = expanded ? result.hits : result.hits.slice(0, GROUP_PREVIEW);
+  const more = result.hits.length - GROUP_PREVIEW;
+  return (
+    <div className="find-group">
+      <button type="button" className="find-group-head" onClick={() => setCollapsed((c) => !c)}>
+        <span className="find-group-file">{result.file}</span>
+        <span className="find-group-count">{result.hits.length} 处</span>
+      </button>
+      {!collapsed && (
+        <>
+          {hits.map((h, i) => (
+            <button key={i} type="button" className="find-row" onClick={() => openVaultHit(result.file, i)}>
+              <MarkedLine text={h.lineText} ranges={h.ranges} />
+            </button>
+          ))}
+          {!expanded && more > 0 && (
+            <button type="button" className="find-expand" onClick={() => setExpanded(true)}>
+              展开全部 (+{more})
+            </button>
+          )}
+        </>
+      )}
+    </div>
+  );
+}
+
+function VaultResults() {
+  const results = useSearchStore((s) => s.vaultResults);
+  const { shown, end } = useGrowingCount(results.length, GROUPS_PER_STEP, results);
+  return (
+    <div className="find-results">
+      {results.slice(0, shown).map((r) => (
+        <VaultGroup key={r.file} result={r} />
+      ))}
+      {end}
+    </div>
+  );
+}
+
+function Summary() {
+  const query = useSearchStore((s) => s.query);
+  const vaultScope = useSearchStore((s) => s.opts.vaultScope);
+  const docCount = useSearchStore((s) => s.docMatches.length);
+  const results = useSearchStore((s) => s.vaultResults);
+  if (query === "") return null;
+  const hits = vaultScope ? results.reduce((n, r) => n + r.hits.length, 0) : docCount;
+  if (hits === 0) return <div className="find-summary">无匹配结果</div>;
+  return (
+    <div className="find-summary">
+      {vaultScope ? `${results.length} 个文件 · ${hits} 处匹配` : `${hits} 处匹配`}
+    </div>
+  );
+}
+
+function Switch({ label, on, onChange }: { label: string; on: boolean; onChange: (on: boolean) => void }) {
+  return (
+    <label className="find-switch">
+      <input type="checkbox" role="switch" checked={on} onChange={(e) => onChange(e.target.checked)} />
+      <span>{label}</span>
+    </label>
+  );
+}
+
+function VaultReplaceDialog({ onClose }: { onClose: () => void }) {
+  const results = useSearchStore((s) => s.vaultResults);
+  const hits = results.reduce((n, r) => n + r.hits.length, 0);
+  return (
+    <ConfirmDialog
+      title="确认全部替换"
+      confirmLabel="确认"
+      cancelLabel="取消"
+      danger
+      onCancel={onClose}
+      onConfirm={() => {
+        onClose();
+        void replaceAllInVault();
+      }}
+    >
+      将在 <b>{results.length} 个文件</b> 中替换 <b>{hits} 处</b>匹配项。此操作不可撤销。
+    </ConfirmDialog>
+  );
+}
+
+function ReplaceArea() {
+  const [open, setOpen] = useState(false);
+  const [confirming, setConfirming] = useState(false);
+  const value = useSearchStore((s) => s.replaceValue);
+  const vaultScope = useSearchStore((s) => s.opts.vaultScope);
+  const hasDocMatch = useSearchStore((s) => s.activeMatchIndex >= 0 && s.docMatches.length > 0);
+  const hasVaultHit = useSearchStore((s) => s.vaultResults.length > 0);
+  return (
+    <div className="find-replace">
+      <button type="button" className={`find-replace-toggle${open ? " open" : ""}`} onClick={() => setOpen((o) => !o)}>
+        替换
+      </button>
+      {open && (
+        <>
+          <input
+            className="find-input"
+            placeholder="替换为…"
+            spellCheck={false}
+            value={value}
+            onChange={(e) => useSearchStore.getState().setReplaceValue(e.target.value)}
+          />
+          <div className="find-replace-buttons">
+            <button type="button" className="btn" disabled={vaultScope || !hasDocMatch} onClick={replaceActive}>
+              替换此条
+            </button>
+            <button
+              type="button"
+              className="btn"
+              disabled={vaultScope ? !hasVaultHit : !hasDocMatch}
+              onClick={() => (vaultScope ? setConfirming(true) : replaceAllInDocument())}
+            >
+              全部替换
+            </button>
+          </div>
+        </>
+      )}
+      {confirming && <VaultReplaceDialog onClose={() => setConfirming(false)} />}
+    </div>
+  );
+}
+
+function setOption(change: Partial<SearchOptions>): void {
+  useSearchStore.getState().setOpts(change);
+  runQuery();
+}
+
+/** The find and replace panel on the right of the window. */
+export function FindPanel() {
+  const input = useRef<HTMLInputElement>(null);
+  const query = useSearchStore((s) => s.query);
+  const opts = useSearchStore((s) => s.opts);
+  const getEditorView = useSearchStore((s) => s.getEditorView);
+  const loose = useVaultStore((s) => s.current?.kind === "loose");
+  const readonly = usePanelStore((s) => Boolean(s.panels[s.focusedPanel]?.readonly));
+
+  useEffect(() => {
+    useSearchStore.getState().setFocusSearchInput(() => input.current?.focus());
+    return () => useSearchStore.getState().setFocusSearchInput(null);
+  }, []);
+
+  // The query follows the focus into the other editor.
+  useEffect(() => {
+    const { query, opts } = useSearchStore.getState();
+    if (getEditorView && query !== "" && !opts.vaultScope) runQuery();
+  }, [getEditorView]);
+
+  useEffect(() => {
+    if (loose && useSearchStore.getState().opts.vaultScope) {
+      useSearchStore.getState().setOpts({ vaultScope: false });
+      useSearchStore.getState().setVaultResults([]);
+    }
+  }, [loose]);
+
+  return (
+    <div className="find-panel">
+      <div className="pane-heading">搜索</div>
+      <div className="find-field">
+        <input
+          ref={input}
+          className="find-input"
+          placeholder="搜索…"
+          spellCheck={false}
+          value={query}
+          onChange={(e) => {
+            useSearchStore.getState().setQuery(e.target.value);
+            runQuery();
+          }}
+          onKeyDown={(e) => {
+            if (e.key === "Enter" && !opts.vaultScope) {
+              e.preventDefault();
+              stepMatch(e.shiftKey ? -1 : 1);
+            }
+          }}
+        />
+        {query !== "" && (
+          <Tooltip text="清除">
+            <button
+              type="button"
+              className="find-clear"
+              aria-label="清除"
+              onClick={() => {
+                clearQuery();
+                input.current?.focus();
+              }}
+            >
+              <X size={14} />
+            </button>
+          </Tooltip>
+        )}
+      </div>
+      <div className="find-switches">
+        <Switch label="近似匹配" on={opts.fuzzy} onChange={(fuzzy) => setOption({ fuzzy })} />
+        {!loose && <Switch label="搜索当前书架" on={opts.vaultScope} onChange={(vaultScope) => setOption({ vaultScope })} />}
+      </div>
+      {!readonly && <ReplaceArea />}
+      <Summary />
+      {opts.vaultScope ? <VaultResults /> : <DocumentResults />}
+    </div>
+  );
+}

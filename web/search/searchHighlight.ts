@@ -1,0 +1,152 @@
+// The find panel's marks in an editor. Matches are found again only when the query, the options or
+// the document change. Only the matches in and around the visible part of the document are drawn:
+// redrawing thousands of paragraphs of a long document for one keystroke would take WebKit seconds,
+// so the drawn window follows the scrolling instead, and moving the active match swaps two marks.
+import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
+import { Decoration, DecorationSet, type EditorView } from "prosemirror-view";
+import type { DocMatch } from "../app/stores/searchStore";
+import { findInDoc, type FindOptions } from "./finder";
+
+/** Document positions between which matches are drawn. */
+export type DrawnWindow = readonly [number, number];
+
+export interface HighlightState {
+  query: string;
+  opts: FindOptions;
+  matches: DocMatch[];
+  activeIndex: number;
+  drawn: DrawnWindow;
+  decorations: DecorationSet;
+}
+
+export type HighlightInput = Partial<Pick<HighlightState, "query" | "opts" | "activeIndex" | "drawn">>;
+
+export const searchHighlightKey = new PluginKey<HighlightState>("searchHighlight");
+
+const NO_OPTIONS: FindOptions = { fuzzy: false, caseSensitive: false, regex: false };
+
+function decoration(match: DocMatch, active: boolean): Decoration {
+  return Decoration.inline(match.from, match.to, { class: active ? "search-match search-match-active" : "search-match" });
+}
+
+/** Index of the first match ending at or after `pos` (matches are in document order). */
+function firstEndingFrom(matches: DocMatch[], pos: number): number {
+  let lo = 0;
+  let hi = matches.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (matches[mid].to < pos) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+function draw(state: EditorState, matches: DocMatch[], activeIndex: number, [from, to]: DrawnWindow): DecorationSet {
+  const decos: Decoration[] = [];
+  for (let i = firstEndingFrom(matches, from); i < matches.length && matches[i].from <= to; i++) {
+    decos.push(decoration(matches[i], i === activeIndex));
+  }
+  const active = matches[activeIndex];
+  if (active && (active.to < from || active.from > to)) decos.push(decoration(active, true));
+  return DecorationSet.create(state.doc, decos);
+}
+
+const clamp = (index: number, count: number) => (count ? Math.min(Math.max(index, 0), count - 1) : -1);
+
+function apply(tr: Transaction, value: HighlightState, state: EditorState): HighlightState {
+  const input = tr.getMeta(searchHighlightKey) as HighlightInput | undefined;
+  if (!input && !tr.docChanged) return value;
+  const query = input?.query ?? value.query;
+  const opts = input?.opts ?? value.opts;
+  const drawn: DrawnWindow = input?.drawn ?? (tr.docChanged ? [tr.mapping.map(value.drawn[0], -1), tr.mapping.map(value.drawn[1])] : value.drawn);
+  const found = query !== value.query || opts !== value.opts || tr.docChanged;
+  const matches = found ? findInDoc(state.doc, query, opts) : value.matches;
+  const activeIndex = clamp(input?.activeIndex ?? value.activeIndex, matches.length);
+  if (!found && activeIndex === value.activeIndex && drawn === value.drawn) return value;
+  return { query, opts, matches, activeIndex, drawn, decorations: draw(state, matches, activeIndex, drawn) };
+}
+
+/** The window worth drawing for what the view shows now: the visible part and a screen either side. */
+function wantedWindow(view: EditorView): DrawnWindow | null {
+  const box = view.dom.getBoundingClientRect();
+  const top = Math.max(box.top, 0);
+  const bottom = Math.min(box.bottom, window.innerHeight);
+  if (bottom <= top) return null;
+  const left = box.left + Math.min(box.width / 2, 40);
+  const from = view.posAtCoords({ left, top: top + 1 })?.pos ?? 0;
+  const to = view.posAtCoords({ left, top: bottom - 1 })?.pos ?? view.state.doc.content.size;
+  const span = Math.max(to - from, 2000);
+  return [Math.max(from - span, 0), Math.min(to + span, view.state.doc.content.size)];
+}
+
+/**
+ * Moves the drawn window once the visible part is no longer inside it. Checked a task after a
+ * change or a scroll, not at the next frame: a window that draws no frames (hidden, or a display
+ * without a GPU) still gets its marks.
+ */
+class WindowFollower {
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private readonly onScroll = (e: Event) => {
+    if (e.target instanceof globalThis.Node && e.target.contains(this.view.dom)) this.schedule();
+  };
+  constructor(private readonly view: EditorView) {
+    document.addEventListener("scroll", this.onScroll, true);
+    window.addEventListener("resize", this.onScroll);
+    this.schedule();
+  }
+  update(view: EditorView, previous: EditorState) {
+    const now = searchHighlightKey.getState(view.state);
+    if (now && now !== searchHighlightKey.getState(previous) && now.matches.length) this.schedule();
+  }
+  private schedule() {
+    this.timer ??= setTimeout(() => this.follow(), 0);
+  }
+  private follow() {
+    this.timer = null;
+    const state = searchHighlightKey.getState(this.view.state);
+    if (!state || !state.matches.length) return;
+    const wanted = wantedWindow(this.view);
+    if (!wanted) return;
+    const [from, to] = state.drawn;
+    // Scrolled within the margin: nothing to draw.
+    const visibleFrom = wanted[0] + (wanted[1] - wanted[0]) / 3;
+    const visibleTo = wanted[1] - (wanted[1] - wanted[0]) / 3;
+    if (from <= visibleFrom && to >= visibleTo && to > from) return;
+    this.view.dispatch(this.view.state.tr.setMeta(searchHighlightKey, { drawn: wanted }).setMeta("addToHistory", false));
+  }
+  destroy() {
+    if (this.timer) clearTimeout(this.timer);
+    document.removeEventListener("scroll", this.onScroll, true);
+    window.removeEventListener("resize", this.onScroll);
+  }
+}
+
+export function searchHighlight(): Plugin<HighlightState> {
+  return new Plugin<HighlightState>({
+    key: searchHighlightKey,
+    state: {
+      init: () => ({
+        query: "",
+        opts: NO_OPTIONS,
+        matches: [],
+        activeIndex: -1,
+        drawn: [0, 0],
+        decorations: DecorationSet.empty,
+      }),
+      apply: (tr, value, _old, state) => apply(tr, value, state),
+    },
+    view: (view) => new WindowFollower(view),
+    props: {
+      decorations: (state) => searchHighlightKey.getState(state)?.decorations,
+    },
+  });
+}
+
+/** The highlight inputs of `from`, carried into a freshly loaded state. */
+export function carryHighlight(from: EditorState, to: EditorState): EditorState {
+  const previous = searchHighlightKey.getState(from);
+  // A reconfigured state keeps the plugin's own state.
+  if (!previous || previous.query === "" || searchHighlightKey.getState(to)?.query === previous.query) return to;
+  const input: HighlightInput = { query: previous.query, opts: previous.opts, activeIndex: 0 };
+  return to.apply(to.tr.setMeta(searchHighlightKey, input).setMeta("addToHistory", false));
+}
