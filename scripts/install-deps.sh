@@ -12,6 +12,7 @@ APT_PACKAGES=(
   fonts-noto-cjk fonts-noto-color-emoji
   python3-fonttools python3-brotli
   ripgrep hyperfine wrk fd-find
+  libsodium-dev librsvg2-bin desktop-file-utils appstream lintian dpkg-dev fakeroot xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin x11-utils
 )
 
 missing=()

@@ -378,10 +378,10 @@ describe("settings dialog: bridge, shortcuts and about", () => {
     ]);
   });
 
-  it("shows the version, a disabled update row and the licence list", async () => {
+  it("shows the version, the update row and the licence list", async () => {
     await openSettings(app, "关于");
     assert.equal(await text(app, ".about-version"), "版本 1.6.5 · Linux");
-    assert.equal(await (await app.browser.$(".about-tab").$("button*=检查更新")).isEnabled(), false);
+    assert.equal(await (await app.browser.$(".about-tab").$("button*=检查更新")).isEnabled(), true);
     await click(app, [".about-tab", "button*=第三方许可证"]);
     await app.browser.waitUntil(async () => (await text(app, ".license-generated")) !== null, {
       timeout: 10000,

@@ -12,6 +12,8 @@
 #include "app/catalogue.h"
 #include "app/pending_open.h"
 #include "config/config_store.h"
+#include "core/app_identity.h"
+#include "platform/app_install.h"
 #include "platform/linux/shell/app_shell.h"
 #include "platform/single_instance.h"
 
@@ -66,9 +68,20 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The window's class and icon carry the application id, so docks match the window to the
+  // desktop entry and show its icon.
+  const std::string app_id(core::kAppId);
+  g_set_prgname(app_id.c_str());
+  gdk_set_program_class(app_id.c_str());  // before the display opens, so its leader window has it too
   if (!gtk_init_check(&argc, &argv)) {
     std::fputs("velmar: cannot open the display\n", stderr);
     return 1;
+  }
+  gtk_window_set_default_icon_name(app_id.c_str());
+
+  // This version has started: the per-user versions it replaced may go.
+  if (auto root = platform::user_install_root(); root) {
+    if (auto program = platform::running_program()) platform::remove_superseded_versions(*root, *program);
   }
 
   shell::AppShell shell(options);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "core/app_identity.h"
 #include "platform/dialog_options.h"
 #include "platform/page_resources.h"
 #include "platform/single_instance.h"
@@ -258,7 +259,7 @@ TEST(SingleInstance, RuntimeFolderMustBePrivate) {
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   auto candidates = platform::socket_dir_candidates();
   ASSERT_FALSE(candidates.empty());
-  EXPECT_EQ(candidates.front(), runtime / "velmar");
+  EXPECT_EQ(candidates.front(), runtime / std::string(core::kAppId));  // named by the application id
   auto dir = platform::private_dir(candidates.front());
   ASSERT_TRUE(dir) << dir.error();
   struct stat st{};
@@ -272,7 +273,7 @@ TEST(SingleInstance, RuntimeFolderMustBePrivate) {
   EXPECT_NE(refused.error().find("not a private folder"), std::string::npos);
   // A runtime folder open to others is not offered at all.
   chmod(runtime.path().c_str(), 0755);
-  EXPECT_NE(platform::socket_dir_candidates().front(), runtime / "velmar");
+  EXPECT_NE(platform::socket_dir_candidates().front(), runtime / std::string(core::kAppId));
   if (saved) setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
   else unsetenv("XDG_RUNTIME_DIR");
 }

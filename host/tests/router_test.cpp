@@ -131,12 +131,14 @@ TEST(Catalogue, RegistersEveryCommandWithItsKind) {
       "restore_from_trash", "purge_from_trash", "open_history_dir", "open_snapshot_dir", "print_html_to_pdf",
       "list_system_fonts", "mcp_bridge_start", "mcp_bridge_stop", "mcp_bridge_status", "mcp_bridge_get_config",
       "mcp_bridge_set_config", "mcp_bridge_open_config_dir", "mcp_bridge_get_templates",
-      "mcp_bridge_set_templates", "mcp_export_done", "mcp_active_done", "mcp_write_export"};
+      "mcp_bridge_set_templates", "mcp_export_done", "mcp_active_done", "mcp_write_export", "update_check",
+      "update_install"};
   auto names = router.names();
   EXPECT_EQ(names.size(), expected.size());
   for (const auto& name : expected) {
     EXPECT_TRUE(router.has(name)) << name;
-    EXPECT_EQ(router.is_async(name), name == "print_html_to_pdf" || name == "list_system_fonts" || name == "cancel_search")
+    EXPECT_EQ(router.is_async(name), name == "print_html_to_pdf" || name == "list_system_fonts" ||
+                                         name == "cancel_search" || name.starts_with("update_"))
         << name;
   }
   auto missing_path = router.call("read_file", json{{"vaultRoot", "/v"}});

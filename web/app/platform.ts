@@ -1,6 +1,7 @@
 // `platform`: the one host-access object. Every member calls one host command with the exact argument
 // keys the host decodes; failures reject with the host's plain error string (see transport.ts).
 import { invoke, listen, type Unlisten } from "./transport";
+import type { UpdateCheck, UpdateProgress } from "./update/updateRow";
 import type {
   BridgeStatus,
   DialogFilter,
@@ -156,6 +157,12 @@ export const platform = {
     saveUrlImage: (url: string, dest: string) => invoke<null>("save_url_image", { url, dest }),
     copyFile: (src: string, dest: string) => invoke<null>("copy_file", { src, dest }),
     listSystemFonts: () => invoke<string[]>("list_system_fonts"),
+  },
+  update: {
+    check: () => invoke<UpdateCheck>("update_check"),
+    install: () => invoke<string | null>("update_install"),
+    onProgress: (callback: (progress: UpdateProgress) => void): Promise<Unlisten> =>
+      listen("update:progress", (payload) => callback(payload as UpdateProgress)),
   },
   exporter: {
     printHtmlToPdf: (html: string, outputPath: string) => invoke<null>("print_html_to_pdf", { html, outputPath }),

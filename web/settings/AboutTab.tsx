@@ -1,6 +1,7 @@
 // "关于": the product, its version and platform, updates and the third-party licences.
 import { ChevronRight, Sailboat } from "lucide-react";
 import { platform } from "../app/platform";
+import { UpdateRow } from "../app/update/UpdateRow";
 import packageInfo from "../package.json";
 
 export function AboutTab({ onShowLicenses }: { onShowLicenses: () => void }) {
@@ -16,10 +17,7 @@ export function AboutTab({ onShowLicenses }: { onShowLicenses: () => void }) {
         </div>
       </div>
       <div className="about-rows">
-        {/* Updates come with the signed update feed; until then the row cannot be used. */}
-        <button type="button" className="about-row" disabled>
-          <span>检查更新</span>
-        </button>
+        <UpdateRow />
         <button type="button" className="about-row" onClick={onShowLicenses}>
           <span>第三方许可证</span>
           <ChevronRight size={14} />

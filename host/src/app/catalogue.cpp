@@ -13,6 +13,7 @@ void register_all_commands(Router& router, HostContext& context) {
   register_history_commands(router, context);
   register_output_commands(router, context);
   register_bridge_commands(router, context);
+  register_update_commands(router, context);
 }
 
 }  // namespace velmar::app

@@ -72,6 +72,12 @@ Decoded<DisplaySettings> display_settings_from_json(const json& v) {
   return finish(r, std::move(d));
 }
 
+Decoded<UpdateFeedConfig> update_feed_config_from_json(const json& v) {
+  ObjectReader r(v);
+  UpdateFeedConfig c{r.opt_str("feedUrl"), r.opt_str("publicKey")};
+  return finish(r, std::move(c));
+}
+
 Decoded<AppConfig> app_config_from_json(const json& v) {
   ObjectReader r(v);
   AppConfig c;
@@ -89,6 +95,7 @@ Decoded<AppConfig> app_config_from_json(const json& v) {
   c.last_session = optional_record<LastSession>(r, "last_session", last_session_from_json);
   c.display_settings = optional_record<DisplaySettings>(r, "display_settings", display_settings_from_json);
   c.mcp_bridge = optional_record<McpBridgeConfig>(r, "mcp_bridge", bridge_config_from_json);
+  c.update = optional_record<UpdateFeedConfig>(r, "update", update_feed_config_from_json);
   return finish(r, std::move(c));
 }
 
@@ -121,13 +128,19 @@ json to_json(const DisplaySettings& d) {
               {"customFontMemo", d.customFontMemo}};
 }
 
+json to_json(const UpdateFeedConfig& c) {
+  return json{{"feedUrl", nullable(c.feedUrl)}, {"publicKey", nullable(c.publicKey)}};
+}
+
 json to_json(const AppConfig& c) {
   json vaults = json::array();
   for (const auto& v : c.vaults) vaults.push_back(to_json(v));
-  return json{{"vaults", vaults},
-              {"last_session", c.last_session ? to_json(*c.last_session) : json(nullptr)},
-              {"display_settings", c.display_settings ? to_json(*c.display_settings) : json(nullptr)},
-              {"mcp_bridge", c.mcp_bridge ? to_json(*c.mcp_bridge) : json(nullptr)}};
+  json out{{"vaults", vaults},
+           {"last_session", c.last_session ? to_json(*c.last_session) : json(nullptr)},
+           {"display_settings", c.display_settings ? to_json(*c.display_settings) : json(nullptr)},
+           {"mcp_bridge", c.mcp_bridge ? to_json(*c.mcp_bridge) : json(nullptr)}};
+  if (c.update) out["update"] = to_json(*c.update);
+  return out;
 }
 
 }  // namespace velmar::config

@@ -54,11 +54,18 @@ struct DisplaySettings {
   std::string customFontMemo;
 };
 
+// Where updates come from; an absent member takes the program's own default.
+struct UpdateFeedConfig {
+  std::optional<std::string> feedUrl;
+  std::optional<std::string> publicKey;
+};
+
 struct AppConfig {
   std::vector<Vault> vaults;
   std::optional<LastSession> last_session;
   std::optional<DisplaySettings> display_settings;
   std::optional<McpBridgeConfig> mcp_bridge;
+  std::optional<UpdateFeedConfig> update;  // written only when set, so other files keep their form
 };
 
 template <class T>
@@ -69,6 +76,7 @@ Decoded<Vault> vault_from_json(const json& v);
 Decoded<LastSession> last_session_from_json(const json& v);
 Decoded<McpBridgeConfig> bridge_config_from_json(const json& v);
 Decoded<DisplaySettings> display_settings_from_json(const json& v);
+Decoded<UpdateFeedConfig> update_feed_config_from_json(const json& v);
 Decoded<AppConfig> app_config_from_json(const json& v);
 
 // Encoders write every member, absent values as null, in the file's member order.
@@ -76,6 +84,7 @@ json to_json(const Vault& v);
 json to_json(const LastSession& s);
 json to_json(const McpBridgeConfig& c);
 json to_json(const DisplaySettings& d);
+json to_json(const UpdateFeedConfig& c);
 json to_json(const AppConfig& c);
 
 }  // namespace velmar::config

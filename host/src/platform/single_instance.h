@@ -25,8 +25,8 @@ struct Handover {
 std::string encode_handover(const Handover& h);
 std::optional<Handover> decode_handover(std::string_view bytes);
 
-// Folders for the socket, in order of preference: $XDG_RUNTIME_DIR/velmar when that runtime folder
-// is usable, then /tmp/velmar-<uid>. When none can be used, the running instance makes a private
+// Folders for the socket, in order of preference: $XDG_RUNTIME_DIR/<application id> when that runtime
+// folder is usable, then /tmp/<application id>-<uid>. When none can be used, the running instance makes a private
 // folder of its own (under /tmp unless told otherwise).
 std::vector<std::filesystem::path> socket_dir_candidates();
 

@@ -13,5 +13,6 @@ void register_watch_commands(Router& router, HostContext& context);
 void register_history_commands(Router& router, HostContext& context);
 void register_output_commands(Router& router, HostContext& context);
 void register_bridge_commands(Router& router, HostContext& context);
+void register_update_commands(Router& router, HostContext& context);
 
 }  // namespace velmar::app

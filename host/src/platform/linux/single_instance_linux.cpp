@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/app_identity.h"
 #include "core/paths.h"
 
 namespace velmar::platform {
@@ -142,8 +143,9 @@ std::expected<fs::path, std::string> private_dir(const fs::path& dir) {
 std::vector<fs::path> socket_dir_candidates() {
   std::vector<fs::path> dirs;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (usable_runtime_dir(runtime)) dirs.push_back(fs::path(runtime) / "velmar");
-  dirs.push_back(fs::path("/tmp") / ("velmar-" + std::to_string(getuid())));
+  const std::string id(core::kAppId);
+  if (usable_runtime_dir(runtime)) dirs.push_back(fs::path(runtime) / id);
+  dirs.push_back(fs::path("/tmp") / (id + "-" + std::to_string(getuid())));
   return dirs;
 }
 
