@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     std::fputs("velmar: cannot open the display\n", stderr);
     return 1;
   }
+  gdk_set_program_class(app_id.c_str());  // GTK derives a capitalised class while opening the display
   gtk_window_set_default_icon_name(app_id.c_str());
 
   // This version has started: the per-user versions it replaced may go.
