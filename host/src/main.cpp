@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   // desktop entry and show its icon.
   const std::string app_id(core::kAppId);
   g_set_prgname(app_id.c_str());
+  g_set_application_name("velmar");  // untitled windows (the file dialogs) keep the program's plain name
   gdk_set_program_class(app_id.c_str());  // before the display opens, so its leader window has it too
   if (!gtk_init_check(&argc, &argv)) {
     std::fputs("velmar: cannot open the display\n", stderr);
