@@ -46,6 +46,10 @@ async function openFindPanel(app: App) {
   );
 }
 
+// Focus without a click: a click at the paragraph's centre may land on the selection toolbar or a toast.
+const focusEditor = (app: App) =>
+  app.browser.execute(() => (document.querySelector(".editor-panel.focused .ProseMirror") as HTMLElement).focus());
+
 const selected = (app: App) => app.browser.execute(() => window.getSelection()?.toString() ?? "");
 
 describe("the find panel", () => {
@@ -120,13 +124,13 @@ describe("the find panel", () => {
     await clickButton(app, "全部替换");
     await until(app, "not everything was replaced", async () => (await editorText(app)).includes("甲 甲甲c"));
     assert.equal(await summary(app), "无匹配结果");
-    await (await app.browser.$(".editor-panel .ProseMirror p")).click();
+    await focusEditor(app);
     await app.browser.keys(["Control", "z"]);
     await until(app, "one undo did not bring the text back", async () => (await editorText(app)).includes("ab ababc"));
     await until(app, "highlights did not follow the undo", async () => (await summary(app)) === "2 处匹配");
     await clickButton(app, "替换此条");
     await until(app, "replace this did not replace the first", async () => (await editorText(app)).includes("甲 ababc"));
-    await (await app.browser.$(".editor-panel .ProseMirror p")).click();
+    await focusEditor(app);
     await app.browser.keys(["Control", "z"]);
     await until(app, "undo", async () => (await editorText(app)).includes("ab ababc"));
   });
