@@ -5,7 +5,7 @@ import { tex } from "@mdit/plugin-tex";
 import { parseMarkdown, serializeMarkdown } from "../../editor";
 import { rewritten } from "./helpers";
 
-// The examples of the CommonMark 0.31.2 specification (npm package commonmark-spec). Each is saved
+// The CommonMark 0.31.2 examples (npm package commonmark-spec). Each is saved
 // unchanged while it is not edited. Written anew, as if every block had been edited, each renders
 // as it did (tight and loose lists aside) and a second rewrite changes nothing, except for the few
 // listed below with the reason.
