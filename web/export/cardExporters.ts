@@ -6,7 +6,10 @@ import { platform } from "../app/platform";
 import { buildBasicHtml, buildStandardHtml, HTML_DOCUMENT_WIDTH } from "./documents/html";
 import { buildBasicPdf, buildStandardPdf } from "./documents/pdf";
 import type { CardId } from "./panel/sections";
-import { useExportSettingsStore } from "./settings/exportSettingsStore";
+import { useExportSettingsStore, type ExportSettings } from "./settings/exportSettingsStore";
+import { customCardSettings, standardCardSettings } from "./word/cardSettings";
+import { buildWordDocument } from "./word/exportWord";
+import type { WordSettings } from "./word/settings";
 
 export interface ExportInputs {
   doc: Node;
@@ -51,7 +54,20 @@ function pdfExporter(build: (inputs: ExportInputs) => Promise<string>): CardExpo
 
 const settings = () => useExportSettingsStore.getState();
 
+function wordExporter(cardSettings: (s: ExportSettings) => WordSettings): CardExporter {
+  return async ({ doc, vaultRoot, title, stats }) => {
+    const { submission } = settings();
+    const bytes = await buildWordDocument(doc, vaultRoot, { settings: cardSettings(settings()), submission, wordCount: stats?.words });
+    const path = await platform.dialog.showSaveDialog(`${title}.docx`);
+    if (!path) return null;
+    await platform.fs.saveBinaryFile(path, bytes);
+    return SAVED;
+  };
+}
+
 export const cardExporters: Partial<Record<CardId, CardExporter>> = {
+  "word-standard": wordExporter(standardCardSettings),
+  "word-custom": wordExporter(customCardSettings),
   "html-basic": async ({ doc, vaultRoot, title }) => saveHtml(await buildBasicHtml(doc, vaultRoot), title),
   "html-standard": async ({ doc, vaultRoot, title }) =>
     saveHtml(await buildStandardHtml(doc, vaultRoot, settings().htmlParams.theme), title),

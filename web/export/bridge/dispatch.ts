@@ -6,6 +6,8 @@ import { platform } from "../../app/platform";
 import { buildBasicHtml } from "../documents/html";
 import { buildBasicPdf } from "../documents/pdf";
 import { useExportSettingsStore } from "../settings/exportSettingsStore";
+import { bridgeWordInput } from "../word/bridgeSettings";
+import { buildWordDocument } from "../word/exportWord";
 
 export interface Enhancements {
   inject_css?: string | null;
@@ -69,12 +71,14 @@ export function applyEnhancements(html: string, enhancements: Enhancements | nul
 }
 
 /** Formats whose renderer is not part of the program yet. */
-const NOT_YET_AVAILABLE = new Set(["word", "longimg", "xhs-pic", "mp", "zhihu", "xhs-text"]);
+const NOT_YET_AVAILABLE = new Set(["longimg", "xhs-pic", "mp", "zhihu", "xhs-text"]);
 
 export async function runMcpExport(request: ExportRequest, doc: Node, vaultRoot: string): Promise<McpResult> {
   const base = exportBaseName(request.path);
-  await presetSettings(request.preset, request.format);
+  const settings = await presetSettings(request.preset, request.format);
   switch (request.format) {
+    case "word":
+      return { kind: "file", filename: `${base}.docx`, bytes: await buildWordDocument(doc, vaultRoot, bridgeWordInput(settings)) };
     case "html": {
       let html = await buildBasicHtml(doc, vaultRoot);
       if (request.preset.kind === "inline") html = applyEnhancements(html, request.preset.enhancements);

@@ -1,0 +1,44 @@
+// Word settings: defaults, the units Word counts in, and what the bridge may set.
+import type { Submission } from "../settings/exportSettingsStore";
+
+export interface WordSettings {
+  bodyFontFamily: string;
+  titleFontFamily: string;
+  bodyFontSizePt: number;
+  titleFontSizePt: number;
+  lineSpacingPt: number;
+  paraSpacingPt: number;
+  firstLineIndentChars: number;
+  pageMarginMm: number;
+  pageNumbers: boolean;
+  headerText: string;
+  footerText: string;
+}
+
+export const WORD_DEFAULTS: WordSettings = {
+  bodyFontFamily: "宋体",
+  titleFontFamily: "黑体",
+  bodyFontSizePt: 12,
+  titleFontSizePt: 16,
+  lineSpacingPt: 20,
+  paraSpacingPt: 6,
+  firstLineIndentChars: 2,
+  pageMarginMm: 25,
+  pageNumbers: true,
+  headerText: "",
+  footerText: "",
+};
+
+export const wordSettings = (partial: Partial<WordSettings> = {}): WordSettings => ({ ...WORD_DEFAULTS, ...partial });
+
+/** Run sizes are counted in half-points. */
+export const halfPoints = (pt: number) => Math.round(pt * 2);
+/** Spacings and indents in twentieths of a point. */
+export const twips = (pt: number) => Math.round(pt * 20);
+export const mmTwips = (mm: number) => Math.round(mm * 56.69);
+
+export interface WordInput {
+  settings: WordSettings;
+  submission?: Submission;
+  wordCount?: number;
+}
