@@ -12,7 +12,9 @@ interface Tree {
 
 function firstMath(node: unknown): MathObject | null {
   if (node instanceof MathObject) return node;
-  for (const child of (node as Tree | null)?.root ?? []) {
+  const root = (node as Tree | null)?.root;
+  // Attribute components keep an object, not a list, in `root`.
+  for (const child of Array.isArray(root) ? root : []) {
     const found = typeof child === "object" ? firstMath(child) : null;
     if (found) return found;
   }

@@ -31,12 +31,20 @@ def extent(paragraph):
     return [[int(e.get("cx")), int(e.get("cy"))] for e in found]
 
 
+def full_text(p):
+    """The paragraph's text including hyperlinks, which python-docx's own text leaves out."""
+    out = []
+    for el in p._p.iter(qn("w:t"), qn("w:tab"), qn("w:br")):
+        out.append(el.text or "" if el.tag == qn("w:t") else "\t" if el.tag == qn("w:tab") else "\n")
+    return "".join(out)
+
+
 def paragraph_info(p):
     pf = p.paragraph_format
     num = p._p.pPr.numPr if p._p.pPr is not None else None
     return {
         "style": p.style.style_id if p.style is not None else None,
-        "text": p.text,
+        "text": full_text(p),
         "alignment": str(p.alignment) if p.alignment is not None else None,
         "firstLineIndent": pf.first_line_indent.pt if pf.first_line_indent is not None else None,
         "lineSpacing": pf.line_spacing.pt if hasattr(pf.line_spacing, "pt") else pf.line_spacing,
