@@ -1,9 +1,32 @@
-// The Word document of the editor document, built in the export worker.
+// The Word document of the editor document, built in the export worker. The page's own share, the
+// document's JSON and its image list, is made a few blocks at a time so the page keeps answering.
 import type { Node } from "prosemirror-model";
-import type { PmJson } from "./pmJson";
 import type { WordInput } from "./settings";
 import { readVaultImages } from "./vaultImages";
 import type { WordJob, WordJobResult } from "./wordJob";
+
+/** Work between two yields to the page's event loop. */
+const SLICE_MS = 25;
+const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/** The document as JSON text, and the sources of its images. */
+async function documentParts(doc: Node): Promise<{ json: string; imageSources: Set<string> }> {
+  const blocks: string[] = [];
+  const imageSources = new Set<string>();
+  let sliceStart = performance.now();
+  for (let i = 0; i < doc.childCount; i++) {
+    const block = doc.child(i);
+    blocks.push(JSON.stringify(block.toJSON()));
+    block.descendants((node) => {
+      if (node.type.name === "image") imageSources.add(String(node.attrs.src ?? ""));
+    });
+    if (performance.now() - sliceStart > SLICE_MS) {
+      await yieldToPage();
+      sliceStart = performance.now();
+    }
+  }
+  return { json: `{"type":"doc","content":[${blocks.join(",")}]}`, imageSources };
+}
 
 function runWorker(job: WordJob): Promise<Uint8Array> {
   const worker = new Worker(new URL("./docxWorker.ts", import.meta.url), { type: "module" });
@@ -21,7 +44,7 @@ function runWorker(job: WordJob): Promise<Uint8Array> {
 
 /** The .docx bytes of `doc`, with vault images read from `vaultRoot`. */
 export async function buildWordDocument(doc: Node, vaultRoot: string, input: WordInput): Promise<Uint8Array> {
-  const json = doc.toJSON() as PmJson;
-  const images = await readVaultImages(json, vaultRoot);
+  const { json, imageSources } = await documentParts(doc);
+  const images = await readVaultImages(imageSources, vaultRoot);
   return runWorker({ doc: json, images: [...images], input });
 }

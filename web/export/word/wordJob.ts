@@ -1,9 +1,9 @@
 // What the page hands the export worker and what comes back.
-import type { PmJson } from "./pmJson";
 import type { WordInput } from "./settings";
 
 export interface WordJob {
-  doc: PmJson;
+  /** The document's JSON as text: one string crosses to the worker far faster than an object tree. */
+  doc: string;
   images: [string, Uint8Array | null][];
   input: WordInput;
 }

@@ -196,7 +196,7 @@ describe("the export action", () => {
 
   it("reports a format whose renderer is not there yet instead of exporting", async () => {
     showDocument("正文");
-    await choose("word", "word-standard");
+    await choose("mp-long", "long-paper");
     await runAction();
     expect(footer()).toBe("该格式的导出暂未提供");
     expect($(".xp-message-err")).not.toBeNull();

@@ -89,7 +89,7 @@ describe("a document with every kind of node", async () => {
 
   it("prints in order through LibreOffice, list numbers and cells included", () => {
     const printed = printedText(path).replace(/[ \t]+/g, " ");
-    const order = ["标题一", "标题二", "正文", "• 甲项", "• 甲下一", "1. 第一步", "2. 第二步", "1. 细节一", "3. 第三步", "☑ 已完成", "引用的话", "const a = 1;", "名称 数量", "苹果 12", "末段文字。", "[n1] 脚注内容。"];
+    const order = ["标题一", "标题二", "正文", "E=mc", "• 甲项", "• 甲下一", "1. 第一步", "2. 第二步", "1. 细节一", "3. 第三步", "☑ 已完成", "引用的话", "const a = 1;", "名称 数量", "苹果 12", "末段文字。", "[n1] 脚注内容。"];
     let from = 0;
     for (const text of order) {
       const at = printed.indexOf(text, from);
