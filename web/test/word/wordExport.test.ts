@@ -8,6 +8,7 @@ import { DEFAULT_EXPORT_SETTINGS, useExportSettingsStore } from "../../export/se
 import { bridgeWordInput } from "../../export/word/bridgeSettings";
 import type { WordInput } from "../../export/word/settings";
 import { WORD_DEFAULTS } from "../../export/word/settings";
+import { placedSize } from "../../export/word/imageSize";
 import { readVaultImages } from "../../export/word/vaultImages";
 import { installFakeHost, type FakeHost } from "../app/fakeHost";
 
@@ -106,5 +107,17 @@ describe("vault images for Word", () => {
       ["notes.txt", null],
     ]);
     expect(host.callsOf("read_binary_file").map((c) => c.path)).toEqual(["/v/pics/a.png", "/v/pics/gone.png"]);
+  });
+});
+
+describe("image sizes from file headers", () => {
+  const bytes = (...parts: (number | string)[]) => Uint8Array.from(parts.flatMap((p) => (typeof p === "string" ? [...p].map((c) => c.charCodeAt(0)) : [p])));
+  it.each([
+    ["GIF", bytes("GIF89a", 0x20, 0x03, 0x58, 0x02), { width: 400, height: 300 }],
+    ["BMP, stored bottom-up", bytes("BM", ...Array(16).fill(0), 100, 0, 0, 0, 0x38, 0xff, 0xff, 0xff), { width: 100, height: 200 }],
+    ["JPEG after an APP0 segment", bytes(0xff, 0xd8, 0xff, 0xe0, 0, 4, 0, 0, 0xff, 0xc0, 0, 17, 8, 0x01, 0x00, 0x03, 0x20, 0, 0), { width: 400, height: 128 }],
+    ["JPEG with no frame", bytes(0xff, 0xd8, 0xff, 0xd9, 0, 0, 0, 0, 0, 0, 0, 0), { width: 400, height: 300 }],
+  ])("%s", (_, data, size) => {
+    expect(placedSize(data)).toEqual(size);
   });
 });
