@@ -4,8 +4,9 @@
 //   Word  action pressed -> "已保存" shown (document read from the editor, built and packed in the
 //         export worker, written by the host), against markdown-docx (KaTeX formulas, the same docx
 //         packer) converting the same Markdown text in node. Targets: at most 5 s, ratio <= 1.5.
-//   Responsiveness: the longest gap between timer ticks on the page's thread during the export.
-//         Target: <= 200 ms.
+//   Responsiveness: the longest gap between timer ticks on the page's thread during the export,
+//         against the longest gap while the page idles for a second just before (a loaded machine
+//         delays ticks however idle the page is). Target: at most 200 ms more than idle.
 //
 // The save dialog is answered inside the page (no window opens), so only the program's work is timed.
 import { createRequire } from "node:module";
@@ -49,6 +50,7 @@ async function answerDialogsInPage(app: App): Promise<void> {
 interface Run {
   ms: number;
   stall: number;
+  idleStall: number;
 }
 
 /** One export: milliseconds until the footer reads "已保存", and the longest timer gap meanwhile. */
@@ -58,12 +60,13 @@ async function exportOnce(app: App, path: string): Promise<Run> {
     const status = document.querySelector(".xp-status")!;
     let last = performance.now();
     let stall = 0;
+    let idleStall = 0;
     const ticker = setInterval(() => {
       const now = performance.now();
       stall = Math.max(stall, now - last);
       last = now;
     }, 10);
-    const start = performance.now();
+    let start = 0;
     const finish = (r: Run | string) => {
       clearInterval(ticker);
       observer.disconnect();
@@ -71,11 +74,16 @@ async function exportOnce(app: App, path: string): Promise<Run> {
     };
     const observer = new MutationObserver(() => {
       const shown = status.textContent ?? "";
-      if (shown === "已保存") finish({ ms: performance.now() - start, stall: Math.max(stall, performance.now() - last) });
+      if (shown === "已保存") finish({ ms: performance.now() - start, stall: Math.max(stall, performance.now() - last), idleStall });
       else if (!shown.startsWith("已选")) finish(`the export failed: ${shown}`);
     });
-    observer.observe(status, { subtree: true, childList: true, characterData: true });
-    (document.querySelector(".xp-action") as HTMLButtonElement).click();
+    setTimeout(() => {
+      idleStall = stall;
+      stall = 0;
+      observer.observe(status, { subtree: true, childList: true, characterData: true });
+      start = performance.now();
+      (document.querySelector(".xp-action") as HTMLButtonElement).click();
+    }, 1000);
   }, path);
   if (typeof result === "string") throw new Error(result);
   // The success message clears itself after three seconds.
@@ -108,16 +116,18 @@ try {
   }
   const ms = runs.map((r) => r.ms);
   const stall = Math.max(...runs.map((r) => r.stall));
+  const idleStall = Math.max(...runs.map((r) => r.idleStall));
   const ratio = median(ms) / median(reference);
   const seconds = median(ms) / 1000;
-  missed = seconds > SECONDS_TARGET || ratio > RATIO_TARGET || stall > STALL_TARGET;
+  missed = seconds > SECONDS_TARGET || ratio > RATIO_TARGET || stall - idleStall > STALL_TARGET;
   const kb = (bytes: number) => `${(bytes / 1024).toFixed(0)} KB`;
   console.log(`document: ${kb(Buffer.byteLength(text))} generated Markdown; Word file ${kb(statSync(join(app.dirs.home, "export-0.docx")).size)}`);
   console.log(`load average ${loadavg().map((l) => l.toFixed(1)).join(" ")}`);
   console.log(`Word export ${median(ms).toFixed(0)} ms (runs ${list(ms)}); reference markdown-docx in node ${median(reference).toFixed(0)} ms (runs ${list(reference)})`);
   console.log(`  time ${seconds.toFixed(2)} s (target <= ${SECONDS_TARGET} s) ${verdict(seconds <= SECONDS_TARGET)}`);
   console.log(`  ratio ${ratio.toFixed(2)} (target <= ${RATIO_TARGET}) ${verdict(ratio <= RATIO_TARGET)}`);
-  console.log(`  longest stall of the page's thread ${stall.toFixed(0)} ms (target <= ${STALL_TARGET} ms) ${verdict(stall <= STALL_TARGET)}`);
+  console.log(`  longest gap on the page's thread ${stall.toFixed(0)} ms while exporting, ${idleStall.toFixed(0)} ms idle`);
+  console.log(`  excess ${(stall - idleStall).toFixed(0)} ms (target <= ${STALL_TARGET} ms) ${verdict(stall - idleStall <= STALL_TARGET)}`);
 } finally {
   await app.close();
 }
