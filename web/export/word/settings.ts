@@ -1,19 +1,8 @@
-// Word settings: defaults, the units Word counts in, and what the bridge may set.
-import type { Submission } from "../settings/exportSettingsStore";
+// Word settings: their defaults and the units Word counts in.
+import type { Submission, WordProParams } from "../settings/exportSettingsStore";
 
-export interface WordSettings {
-  bodyFontFamily: string;
-  titleFontFamily: string;
-  bodyFontSizePt: number;
-  titleFontSizePt: number;
-  lineSpacingPt: number;
-  paraSpacingPt: number;
-  firstLineIndentChars: number;
-  pageMarginMm: number;
-  pageNumbers: boolean;
-  headerText: string;
-  footerText: string;
-}
+/** Every Word setting; the custom card's group holds them all. */
+export type WordSettings = WordProParams;
 
 export const WORD_DEFAULTS: WordSettings = {
   bodyFontFamily: "宋体",
