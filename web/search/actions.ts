@@ -196,8 +196,16 @@ export function replaceAllInDocument(): void {
   view.dispatch(tr);
 }
 
+// One vault replacement at a time: a second confirmation while one runs would rewrite the files again.
+let vaultReplace: Promise<void> | null = null;
+
 /** "全部替换" in the vault, once confirmed: the host rewrites the files; open clean documents follow. */
-export async function replaceAllInVault(): Promise<void> {
+export function replaceAllInVault(): Promise<void> {
+  vaultReplace ??= replaceInVaultOnce().finally(() => (vaultReplace = null));
+  return vaultReplace;
+}
+
+async function replaceInVaultOnce(): Promise<void> {
   const { query, replaceValue, opts, vaultResults } = useSearchStore.getState();
   const vault = useVaultStore.getState().current;
   if (!vault || !query) return;
