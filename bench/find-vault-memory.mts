@@ -87,9 +87,16 @@ try {
     timeoutMsg: "the corpus did not open",
   });
   await app.browser.keys(["Control", "f"]);
-  const vaultSwitch = await app.browser.$('//label[contains(@class,"find-switch")][span[text()="搜索当前书架"]]');
-  await vaultSwitch.waitForExist({ timeout: 10000 });
-  await vaultSwitch.click();
+  await app.browser.waitUntil(
+    () =>
+      app.browser.execute(() => {
+        const label = [...document.querySelectorAll(".find-switch")].find((l) => l.textContent === "搜索当前书架");
+        const input = label?.querySelector("input");
+        if (input && !input.checked) input.click();
+        return Boolean(input?.checked);
+      }),
+    { timeout: 20000, timeoutMsg: "no vault switch in the find panel" },
+  );
   await new Promise((r) => setTimeout(r, 3000));
   const web = webProcess(app.dirs);
   const before = rssAnon(web);

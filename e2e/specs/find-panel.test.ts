@@ -233,7 +233,10 @@ describe("vault search while the writer types", () => {
     app = await launch(vault);
     await until(app, "a.md was not restored", async () => (await editorText(app)).includes("正文"));
     await openFindPanel(app);
-    await toggle(app, "搜索当前书架");
+    // The panel may still be sliding in: the switch is pressed without waiting for its place.
+    await app.browser.execute(() =>
+      [...document.querySelectorAll(".find-switch")].find((l) => l.textContent === "搜索当前书架")!.querySelector("input")!.click(),
+    );
   });
   after(() => app?.close());
 
