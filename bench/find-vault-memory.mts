@@ -72,7 +72,9 @@ function webProcess(dirs: AppDirs): number {
 
 /** Anonymous resident memory of a process, in bytes. */
 function rssAnon(pid: number): number {
-  const kb = /RssAnon:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "latin1"))![1]!;
+  const status = readFileSync(`/proc/${pid}/status`, "latin1");
+  const kb = /RssAnon:\s+(\d+) kB/.exec(status)?.[1];
+  if (!kb) throw new Error(`the web process ${pid} has ended: ${/State:.*/.exec(status)?.[0]}`);
   return Number(kb) * 1024;
 }
 
@@ -101,7 +103,14 @@ try {
   const web = webProcess(app.dirs);
   const before = rssAnon(web);
   let peak = before;
-  const sampler = setInterval(() => (peak = Math.max(peak, rssAnon(web))), 50);
+  let sampleError: unknown = null;
+  const sampler = setInterval(() => {
+    try {
+      peak = Math.max(peak, rssAnon(web));
+    } catch (e) {
+      sampleError ??= e;
+    }
+  }, 50);
   const page = await app.browser.executeAsync((query: string, done: (r: { shown: number; stall: number; groups: number; files: number }) => void) => {
     const input = document.querySelector<HTMLInputElement>(".find-input")!;
     const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
@@ -133,15 +142,17 @@ try {
     let scroller: HTMLElement | null = list.parentElement;
     while (scroller && scroller.scrollHeight <= scroller.clientHeight) scroller = scroller.parentElement;
     let steps = 0;
+    // A frame between steps: the list grows when its end has been seen on screen.
     const step = () => {
       if (!scroller || steps++ >= 40) return done(document.querySelectorAll(".find-group").length);
-      scroller.scrollTop += scroller.clientHeight;
-      setTimeout(step, 50);
+      scroller.scrollTop = scroller.scrollHeight;
+      requestAnimationFrame(() => setTimeout(step, 100));
     };
     step();
   });
   await new Promise((r) => setTimeout(r, 5000));
   clearInterval(sampler);
+  if (sampleError) throw sampleError;
   const after = rssAnon(web);
   const ratio = (after - before) / answer;
   const memoryOk = ratio <= MEMORY_RATIO_TARGET;
