@@ -290,5 +290,6 @@ describe("vault search while the writer types", () => {
     assert.ok(["search cancelled", "answered"].includes(searches[0]!.outcome!));
     assert.equal(searches[4]!.outcome, "answered");
     assert.deepEqual(await texts(app, ".find-group-head"), ["story.md1 处"]);
+    await screenshot(app, "find-vault-typed");
   });
 });
