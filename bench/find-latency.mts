@@ -38,8 +38,10 @@ try {
         (h: string) => [...document.querySelectorAll(".editor-panel .ProseMirror h2")].at(-1)?.textContent?.includes(h) ?? false,
         lastHeading,
       ),
-    { timeout: 60000, timeoutMsg: "the 1 MB document did not open" },
+    { timeout: 240000, timeoutMsg: "the 1 MB document did not open" },
   );
+  // A loaded machine may take long for the first keystroke's frame.
+  await app.browser.setTimeout({ script: 180000 });
   await app.browser.keys(["Control", "f"]);
   await new Promise((r) => setTimeout(r, 1000));
   const word = commonWord();

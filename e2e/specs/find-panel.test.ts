@@ -221,3 +221,75 @@ describe("the find panel beside a read-only snapshot preview", () => {
     await until(app, "the main editor offers no replacing", async () => (await texts(app, ".find-replace-toggle")).length === 1);
   });
 });
+
+describe("vault search while the writer types", () => {
+  // Every line holds 春天, so the first keystrokes' scans build long answers; the whole query
+  // stands in one file only.
+  const line = "春天来了，河水慢慢地流过城市的边缘，夜晚的风吹进窗子。\n";
+  const vault: Record<string, string> = { "a.md": "# 春\n\n正文。\n", "story.md": "一个春天的故事。\n" };
+  for (let i = 0; i < 300; i++) vault[`notes/${i}.md`] = line.repeat(300);
+  let app: App;
+  before(async () => {
+    app = await launch(vault);
+    await until(app, "a.md was not restored", async () => (await editorText(app)).includes("正文"));
+    await openFindPanel(app);
+    // The panel may still be sliding in: the switch is pressed without waiting for its place.
+    await app.browser.execute(() =>
+      [...document.querySelectorAll(".find-switch")].find((l) => l.textContent === "搜索当前书架")!.querySelector("input")!.click(),
+    );
+  });
+  after(() => app?.close());
+
+  it("has the host stop the scans of the queries each keystroke superseded", async () => {
+    // Record what the page asks the host and how each search ends, then type five characters at once.
+    await app.browser.execute(() => {
+      const log: { cmd: string; id: string; query?: string; outcome?: string }[] = [];
+      (window as any).__searchLog = log;
+      const handler = (window as any).webkit.messageHandlers.velmar;
+      const proto = Object.getPrototypeOf(handler);
+      const post = proto.postMessage;
+      proto.postMessage = function (message: any) {
+        const reply = post.call(this, message);
+        const { cmd, args } = message;
+        if (cmd === "search_vault" || cmd === "cancel_search") {
+          const entry: (typeof log)[number] = { cmd, id: args.searchId, query: args.query };
+          log.push(entry);
+          reply.then(
+            () => (entry.outcome = "answered"),
+            (e: any) => (entry.outcome = typeof e === "string" ? e : e?.message),
+          );
+        }
+        return reply;
+      };
+      const input = document.querySelector<HTMLInputElement>(".find-input")!;
+      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+      for (const query of ["春", "春天", "春天的", "春天的故", "春天的故事"]) {
+        setValue.call(input, query);
+        input.dispatchEvent(new Event("input", { bubbles: true }));
+      }
+    });
+    await until(app, "the last query's hit is not shown", async () => (await summary(app)) === "1 个文件 · 1 处匹配", 60000);
+    type Entry = { cmd: string; id: string; query: string; outcome?: string };
+    const log = () => app.browser.execute(() => (window as any).__searchLog as Entry[]);
+    await until(app, "a search never ended", async () => (await log()).every((e) => e.outcome !== undefined), 60000);
+    const entries = await log();
+    const searches = entries.filter((e) => e.cmd === "search_vault");
+    const cancelled = entries.filter((e) => e.cmd === "cancel_search").map((e) => e.id);
+    assert.deepEqual(
+      searches.map((s) => s.query),
+      ["春", "春天", "春天的", "春天的故", "春天的故事"],
+    );
+    assert.deepEqual(cancelled, searches.slice(0, 4).map((s) => s.id), "each superseded search is called off");
+    // The four superseded scans ended without an answer: the second to fourth were called off
+    // while they waited behind the first, which stopped part way (or, on a fast machine, was
+    // already done when its cancellation came).
+    assert.deepEqual(
+      searches.slice(1, 4).map((s) => s.outcome),
+      ["search cancelled", "search cancelled", "search cancelled"],
+    );
+    assert.ok(["search cancelled", "answered"].includes(searches[0]!.outcome!));
+    assert.equal(searches[4]!.outcome, "answered");
+    assert.deepEqual(await texts(app, ".find-group-head"), ["story.md1 处"]);
+    await screenshot(app, "find-vault-typed");
+  });
+});

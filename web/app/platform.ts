@@ -1,6 +1,6 @@
 // `platform`: the one host-access object. Every member calls one host command with the exact argument
 // keys the host decodes; failures reject with the host's plain error string (see transport.ts).
-import { invoke, listen, type Unlisten } from "./transport";
+import { invoke, invokeItems, listen, type Unlisten } from "./transport";
 import type { UpdateCheck, UpdateProgress } from "./update/updateRow";
 import type {
   BridgeStatus,
@@ -112,9 +112,21 @@ export const platform = {
     openSnapshotDir: (vaultRoot: string, filePath: string) => invoke<null>("open_snapshot_dir", { vaultRoot, filePath }),
   },
   search: {
-    /** `searchId` names the search so that `cancelSearch` can stop it once a newer query supersedes it. */
-    searchVault: (vaultRoot: string, query: string, fuzzy: boolean, caseSensitive: boolean, regex: boolean, searchId?: string) =>
-      invoke<FileHits[]>("search_vault", { vaultRoot, query, fuzzy, caseSensitive, regex, searchId: searchId ?? null }),
+    /**
+     * The files with hits go to `onFiles` a run at a time as the answer is read (it can be tens of
+     * megabytes); `onFiles` returning false stops the reading. `searchId` names the search so that
+     * `cancelSearch` can stop it once a newer query supersedes it.
+     */
+    searchVault: (
+      vaultRoot: string,
+      query: string,
+      fuzzy: boolean,
+      caseSensitive: boolean,
+      regex: boolean,
+      searchId: string | null,
+      onFiles: (files: FileHits[]) => boolean | void,
+    ) =>
+      invokeItems<FileHits>("search_vault", { vaultRoot, query, fuzzy, caseSensitive, regex, searchId }, onFiles),
     cancelSearch: (searchId: string) => invoke<null>("cancel_search", { searchId }),
     replaceInVault: (
       vaultRoot: string,

@@ -2,6 +2,8 @@
 // handler with reply; events arrive through window.__velmarDispatch, which must exist before any other
 // page code runs (main.tsx imports this module first). Another host only needs another Transport.
 
+import { readJsonItems } from "./jsonItems";
+
 export type Unlisten = () => void;
 export type EventCallback = (payload: unknown) => void;
 
@@ -11,6 +13,11 @@ export interface Transport {
    * them (WebKit's: uploaded through the page's scheme; one that can only send JSON: arrays of numbers).
    */
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  /**
+   * A command that answers a JSON array: its items go to `onItems` in order, a run at a time, so a
+   * very large answer is never parsed in one piece. `onItems` returning false ends the reading.
+   */
+  invokeItems(cmd: string, args: Record<string, unknown>, onItems: (items: unknown[]) => boolean | void): Promise<void>;
   listen(event: string, callback: EventCallback): Promise<Unlisten>;
 }
 
@@ -103,16 +110,33 @@ function createWebKitTransport(): Transport {
   // Messages leave in call order, even when an earlier one still uploads its bytes: the host runs
   // commands in the order they arrive.
   let posting: Promise<unknown> = Promise.resolve();
+  const post = (cmd: string, args: Record<string, unknown>): Promise<unknown> => {
+    const handler = typeof window !== "undefined" ? window.webkit?.messageHandlers?.velmar : undefined;
+    if (!handler) return Promise.reject("host unavailable");
+    const posted = posting.then(async () => ({ reply: handler.postMessage(await message(cmd, args)) }));
+    posting = posted.catch(() => undefined);
+    return posted.then(({ reply }) => reply);
+  };
   return {
     invoke(cmd, args = {}) {
-      const handler = typeof window !== "undefined" ? window.webkit?.messageHandlers?.velmar : undefined;
-      if (!handler) return Promise.reject("host unavailable");
-      const posted = posting.then(async () => ({ reply: handler.postMessage(await message(cmd, args)) }));
-      posting = posted.catch(() => undefined);
-      return posted
-        .then(({ reply }) => reply)
+      return post(cmd, args)
         .then(fromHost)
         .catch((reason) => Promise.reject(errorText(reason)));
+    },
+    async invokeItems(cmd, args, onItems) {
+      try {
+        const reply = await post(cmd, args);
+        const answer = (reply as { __velmarAnswer?: unknown } | null)?.__velmarAnswer;
+        if (typeof answer !== "string") {
+          onItems((reply ?? []) as unknown[]);
+          return;
+        }
+        const response = await fetch(`${EXCHANGE}answer/${answer}`);
+        if (!response.ok || !response.body) throw new Error(`answer lost: ${response.status}`);
+        await readJsonItems(response.body, onItems);
+      } catch (reason) {
+        throw errorText(reason);
+      }
     },
     listen: hub.listen,
   };
@@ -127,6 +151,14 @@ export function setTransport(transport: Transport): void {
 
 export function invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T> {
   return current.invoke(cmd, args) as Promise<T>;
+}
+
+export function invokeItems<T>(
+  cmd: string,
+  args: Record<string, unknown>,
+  onItems: (items: T[]) => boolean | void,
+): Promise<void> {
+  return current.invokeItems(cmd, args, onItems as (items: unknown[]) => boolean | void);
 }
 
 export function listen(event: string, callback: EventCallback): Promise<Unlisten> {

@@ -150,7 +150,7 @@ function Switch({ label, on, onChange }: { label: string; on: boolean; onChange:
   );
 }
 
-function VaultReplaceDialog({ onClose }: { onClose: () => void }) {
+function VaultReplaceDialog({ onClose, onConfirm }: { onClose: () => void; onConfirm: () => void }) {
   const results = useSearchStore((s) => s.vaultResults);
   const hits = results.reduce((n, r) => n + r.hits.length, 0);
   return (
@@ -162,7 +162,7 @@ function VaultReplaceDialog({ onClose }: { onClose: () => void }) {
       onCancel={onClose}
       onConfirm={() => {
         onClose();
-        void replaceAllInVault();
+        onConfirm();
       }}
     >
       将在 <b>{results.length} 个文件</b> 中替换 <b>{hits} 处</b>匹配项。此操作不可撤销。
@@ -173,6 +173,7 @@ function VaultReplaceDialog({ onClose }: { onClose: () => void }) {
 function ReplaceArea() {
   const [open, setOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
+  const [replacingVault, setReplacingVault] = useState(false);
   const value = useSearchStore((s) => s.replaceValue);
   const vaultScope = useSearchStore((s) => s.opts.vaultScope);
   const hasDocMatch = useSearchStore((s) => s.activeMatchIndex >= 0 && s.docMatches.length > 0);
@@ -198,7 +199,7 @@ function ReplaceArea() {
             <button
               type="button"
               className="btn"
-              disabled={vaultScope ? !hasVaultHit : !hasDocMatch}
+              disabled={vaultScope ? !hasVaultHit || replacingVault : !hasDocMatch}
               onClick={() => (vaultScope ? setConfirming(true) : replaceAllInDocument())}
             >
               全部替换
@@ -206,7 +207,15 @@ function ReplaceArea() {
           </div>
         </>
       )}
-      {confirming && <VaultReplaceDialog onClose={() => setConfirming(false)} />}
+      {confirming && (
+        <VaultReplaceDialog
+          onClose={() => setConfirming(false)}
+          onConfirm={() => {
+            setReplacingVault(true);
+            void replaceAllInVault().finally(() => setReplacingVault(false));
+          }}
+        />
+      )}
     </div>
   );
 }

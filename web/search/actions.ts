@@ -140,11 +140,8 @@ function supersedeVaultSearch(): void {
   runningSearch = null;
 }
 
-function toVaultResults(files: FileHits[]): VaultResult[] {
-  return files.map((f) => ({
-    file: f.file,
-    hits: f.hits.map((h) => ({ lineNum: h.line_num, lineText: h.line_text, ranges: h.ranges })),
-  }));
+function toVaultResult(f: FileHits): VaultResult {
+  return { file: f.file, hits: f.hits.map((h) => ({ lineNum: h.line_num, lineText: h.line_text, ranges: h.ranges })) };
 }
 
 export async function runVaultSearch(): Promise<void> {
@@ -157,13 +154,16 @@ export async function runVaultSearch(): Promise<void> {
   }
   const id = `search-${++searchCounter}`;
   runningSearch = id;
+  // Converted a run at a time while the answer is read, so its parsed form never exists whole twice.
   let results: VaultResult[] = [];
   try {
-    results = toVaultResults(
-      await platform.search.searchVault(vault.path, query, opts.fuzzy, opts.caseSensitive, opts.regex, id),
-    );
+    await platform.search.searchVault(vault.path, query, opts.fuzzy, opts.caseSensitive, opts.regex, id, (files) => {
+      if (runningSearch !== id) return false;
+      for (const f of files) results.push(toVaultResult(f));
+    });
   } catch {
     // a pattern the host refuses, or a search called off: no results
+    results = [];
   }
   if (runningSearch !== id) return;
   runningSearch = null;
@@ -196,8 +196,16 @@ export function replaceAllInDocument(): void {
   view.dispatch(tr);
 }
 
+// One vault replacement at a time: a second confirmation while one runs would rewrite the files again.
+let vaultReplace: Promise<void> | null = null;
+
 /** "全部替换" in the vault, once confirmed: the host rewrites the files; open clean documents follow. */
-export async function replaceAllInVault(): Promise<void> {
+export function replaceAllInVault(): Promise<void> {
+  vaultReplace ??= replaceInVaultOnce().finally(() => (vaultReplace = null));
+  return vaultReplace;
+}
+
+async function replaceInVaultOnce(): Promise<void> {
   const { query, replaceValue, opts, vaultResults } = useSearchStore.getState();
   const vault = useVaultStore.getState().current;
   if (!vault || !query) return;

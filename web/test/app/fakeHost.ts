@@ -19,12 +19,14 @@ export function installFakeHost(handlers: Record<string, Handler> = {}): FakeHos
     emit: hub.dispatch,
     callsOf: (cmd) => host.calls.filter((c) => c.cmd === cmd).map((c) => c.args),
   };
+  const invoke = async (cmd: string, args: Record<string, unknown> = {}) => {
+    host.calls.push({ cmd, args });
+    const handler = host.handlers[cmd];
+    return handler ? handler(args) : null;
+  };
   setTransport({
-    invoke: async (cmd, args = {}) => {
-      host.calls.push({ cmd, args });
-      const handler = host.handlers[cmd];
-      return handler ? handler(args) : null;
-    },
+    invoke,
+    invokeItems: async (cmd, args, onItems) => void onItems(((await invoke(cmd, args)) ?? []) as unknown[]),
     listen: hub.listen,
   });
   return host;

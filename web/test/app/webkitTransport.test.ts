@@ -1,6 +1,6 @@
 // The WebKit transport against a stand-in for WebKit's message handler and the page's scheme.
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { invoke } from "../../app/transport";
+import { invoke, invokeItems } from "../../app/transport";
 
 interface Posted {
   cmd: string;
@@ -33,6 +33,7 @@ function installWebKit(answer: (m: Posted) => unknown = () => null) {
       uploads.push({ id, body: init.body! });
       return new Response(id);
     }
+    if (url === "/.host/answer/list") return new Response(JSON.stringify([{ file: "a.md" }, { file: "b.md" }]));
     if (url.startsWith("/.host/answer/")) return new Response(JSON.stringify({ fetched: url.slice(14) }));
     return new Response("not found", { status: 404 });
   });
@@ -69,5 +70,18 @@ describe("the WebKit transport", () => {
     });
     expect(await invoke("search_vault", {})).toEqual({ fetched: "a1" });
     await expect(invoke("scan_vault", {})).rejects.toBe("vault not found");
+  });
+
+  it("hands over an array answer's items, fetched or not, and rejects with the host's text", async () => {
+    installWebKit((m) => {
+      if (m.cmd === "search_vault") return m.args.large ? { __velmarAnswer: "list" } : [{ file: "c.md" }];
+      throw new Error("search cancelled");
+    });
+    for (const [large, files] of [[true, ["a.md", "b.md"]], [false, ["c.md"]]] as const) {
+      const got: unknown[] = [];
+      await invokeItems<{ file: string }>("search_vault", { large }, (items) => void got.push(...items.map((i) => i.file)));
+      expect(got).toEqual(files);
+    }
+    await expect(invokeItems("cancel_search", {}, () => {})).rejects.toBe("search cancelled");
   });
 });

@@ -6,7 +6,7 @@ import { usePanelStore } from "../../app/stores/panelStore";
 import { useSearchStore } from "../../app/stores/searchStore";
 import { useVaultStore } from "../../app/stores/vaultStore";
 import type { FileHits } from "../../app/types";
-import { runVaultSearch } from "../../search/actions";
+import { replaceAllInVault, runVaultSearch } from "../../search/actions";
 import { FindPanel } from "../../search/FindPanel";
 import { installFakeHost, settle } from "../app/fakeHost";
 
@@ -78,5 +78,42 @@ describe("vault search while typing", () => {
     expect(useSearchStore.getState().vaultResults).toEqual([
       { file: "new.md", hits: [{ lineNum: 1, lineText: "春天", ranges: [{ start: 0, end: 2 }] }] },
     ]);
+  });
+});
+
+describe("vault-wide replacement", () => {
+  const hit: FileHits = { file: "a.md", hits: [{ line_num: 1, line_text: "春天", ranges: [{ start: 0, end: 2 }] }] };
+  const button = (label: string) =>
+    [...document.querySelectorAll<HTMLButtonElement>("button")].find((b) => b.textContent === label);
+
+  it("runs once however often it is confirmed while it runs", async () => {
+    let finish = () => {};
+    const fake = installFakeHost({
+      search_vault: () => [hit],
+      replace_in_vault: () => new Promise<number>((resolve) => (finish = () => resolve(1))),
+    });
+    act(() => {
+      useSearchStore.getState().setOpts({ vaultScope: true });
+      useSearchStore.getState().setQuery("春天");
+    });
+    await act(() => runVaultSearch());
+    act(() => button("替换")!.click());
+    act(() => button("全部替换")!.click());
+    act(() => button("确认")!.click());
+    await act(() => settle());
+    expect(fake.callsOf("replace_in_vault")).toHaveLength(1);
+    expect(button("全部替换")!.disabled).toBe(true);
+    // Even a caller past the disabled button starts no second rewrite.
+    await act(async () => void replaceAllInVault());
+    expect(fake.callsOf("replace_in_vault")).toHaveLength(1);
+    finish();
+    await act(() => settle(30));
+    expect(button("全部替换")!.disabled).toBe(false);
+    act(() => button("全部替换")!.click());
+    act(() => button("确认")!.click());
+    await act(() => settle());
+    expect(fake.callsOf("replace_in_vault")).toHaveLength(2);
+    finish();
+    await act(() => settle(30));
   });
 });
