@@ -18,7 +18,10 @@
 //
 // The reference is WebKit itself: the editor's drawn 1 MB document copied into a bare contenteditable
 // element in the same window (no editor code at all), opened by setting its HTML and typed into the
-// same way. It is the floor any editor on this engine and machine starts from.
+// same way. It is the floor any editor on this engine and machine starts from. The two sides take
+// turns (an open each, then batches of keystrokes each), so the load of a shared machine falls on
+// both. The page work's reference is the same work on the small document: it must not grow with
+// the document. Every row prints its reference, ratio, target and verdict; a miss fails the run.
 import { join } from "node:path";
 import { launchApp, withSession, type App, type AppDirs } from "../e2e/lib/app.ts";
 import { generateDocument } from "./markdown-corpus.mjs";
@@ -87,28 +90,47 @@ const EDITOR_SELECTOR = ".editor-panel .ProseMirror:not(.bench-bare)";
 const BARE_SELECTOR = ".editor-panel .bench-bare";
 
 /**
- * Puts the editor's drawn document, as HTML, into a bare contenteditable element in the editor's
- * place (made on the first call, the editor hidden); milliseconds until its last heading is painted.
+ * Shows one side and hides the other. The bare side is made on its first showing from the editor's
+ * drawn document (the editor must then show the document the reference is of).
+ */
+async function showSide(app: App, target: Target): Promise<void> {
+  await app.browser.execute((editorSelector: string, target: Target) => {
+    const editor = document.querySelector<HTMLElement>(editorSelector)!;
+    let bare = document.querySelector<HTMLElement>(".bench-bare");
+    if (!bare && target === "bare") {
+      bare = document.createElement("div");
+      bare.className = `${editor.className.replace("ProseMirror-focused", "")} bench-bare`;
+      bare.contentEditable = "true";
+      bare.innerHTML = editor.innerHTML;
+      editor.after(bare);
+    }
+    editor.style.display = target === "editor" ? "" : "none";
+    if (bare) bare.style.display = target === "bare" ? "" : "none";
+  }, EDITOR_SELECTOR, target);
+}
+
+/** Drops the bare side and shows the editor again. */
+async function dropBare(app: App): Promise<void> {
+  await showSide(app, "editor");
+  await app.browser.execute(() => document.querySelector(".bench-bare")?.remove());
+}
+
+/**
+ * Shows the editor's drawn document, as HTML, in a fresh bare contenteditable element in the
+ * editor's place; milliseconds until its last heading is painted.
  */
 async function timeBareOpen(app: App, doc: Doc): Promise<number> {
+  await dropBare(app);
+  await showSide(app, "bare");
   return app.browser.executeAsync(
-    (editorSelector: string, lastHeading: string, done: (ms: number) => void) => {
+    (bareSelector: string, lastHeading: string, done: (ms: number) => void) => {
       const afterPaint = (fn: () => void) => {
         const channel = new MessageChannel();
         channel.port1.onmessage = fn;
         channel.port2.postMessage(null);
       };
-      const editor = document.querySelector<HTMLElement>(editorSelector)!;
-      let bare = document.querySelector<HTMLElement>(".bench-bare");
-      if (!bare) {
-        (window as any).benchHtml = editor.innerHTML;
-        bare = document.createElement("div");
-        bare.className = `${editor.className.replace("ProseMirror-focused", "")} bench-bare`;
-        bare.contentEditable = "true";
-        editor.after(bare);
-        editor.style.display = "none";
-      }
-      const html: string = (window as any).benchHtml;
+      const bare = document.querySelector<HTMLElement>(bareSelector)!;
+      const html = bare.innerHTML;
       bare.innerHTML = "";
       // The emptied element is painted first, so only the showing is timed.
       requestAnimationFrame(() =>
@@ -124,15 +146,11 @@ async function timeBareOpen(app: App, doc: Doc): Promise<number> {
         }),
       );
     },
-    EDITOR_SELECTOR,
+    BARE_SELECTOR,
     doc.lastHeading,
   );
 }
 
-/**
- * Types KEYSTROKES characters at the end of a paragraph in the middle of the open document, one every
- * KEY_GAP_MS; for each, milliseconds until the painted frame shows the editor's updated document.
- */
 interface Keystroke {
   total: number;
   editor: number;
@@ -140,7 +158,12 @@ interface Keystroke {
   page: number;
 }
 
-async function timeTyping(app: App, target: Target = "editor"): Promise<Keystroke[]> {
+/**
+ * Shows the side and types `count` characters at the end of a paragraph in the middle of its
+ * document, one every KEY_GAP_MS; for each, milliseconds until the painted frame shows it.
+ */
+async function timeTyping(app: App, target: Target, count = KEYSTROKES): Promise<{ samples: Keystroke[]; dirty: boolean }> {
+  await showSide(app, target);
   const selector = target === "editor" ? EDITOR_SELECTOR : BARE_SELECTOR;
   const placed = await app.browser.execute((selector: string) => {
     const editor = document.querySelector<HTMLElement>(selector)!;
@@ -156,19 +179,20 @@ async function timeTyping(app: App, target: Target = "editor"): Promise<Keystrok
     return false;
   }, selector);
   if (!placed) throw new Error("no paragraph ending in text to type into");
-  // The editor takes over the selection; whatever the last open left to do settles.
+  // The editor takes over the selection; whatever the showing or the last open left to do settles.
   await new Promise((r) => setTimeout(r, 2000));
 
   const samples: Keystroke[] = [];
   let dirty = false;
-  while (samples.length < KEYSTROKES) {
-    const batch = await typeBatch(app, selector, Math.min(KEY_BATCH, KEYSTROKES - samples.length));
+  while (samples.length < count) {
+    const batch = await typeBatch(app, selector, Math.min(KEY_BATCH, count - samples.length));
     samples.push(...batch.samples);
     dirty ||= batch.dirty;
   }
-  if (target === "editor" && !dirty) throw new Error("typing did not mark the document dirty");
-  return samples;
+  return { samples, dirty };
 }
+
+const notDirty = () => new Error("typing did not mark the document dirty");
 
 /**
  * Types `count` characters where the selection is, one every KEY_GAP_MS. `dirty`: the page showed the
@@ -254,7 +278,17 @@ function quantile(values: number[], q: number): number {
 }
 const median = (values: number[]) => quantile(values, 0.5);
 const ms = (v: number) => `${v.toFixed(1)} ms`;
-const verdict = (met: boolean) => (met ? "met" : "MISSED");
+
+let missed = false;
+
+/** One measured figure next to its reference from the same run, its target and whether it was met. */
+function row(name: string, value: number, reference: { label: string; value: number }, target: string, met: boolean): void {
+  missed ||= !met;
+  console.log(
+    `${name}: ${ms(value)}; reference (${reference.label}) ${ms(reference.value)}, ratio ${(value / reference.value).toFixed(2)}; ` +
+      `target ${target}; ${met ? "met" : "MISSED"}`,
+  );
+}
 
 const vault = Object.fromEntries([big, small, other].map((doc) => [doc.name, doc.text]));
 const app = await launchApp({ vault, prepare });
@@ -265,52 +299,68 @@ try {
     { timeout: 20000, timeoutMsg: "the last session's document was not shown" },
   );
 
-  const opens = { big: [] as number[], small: [] as number[], leave: [] as number[] };
+  // Each round measures both sides, so that the machine's load falls on the editor and on WebKit alone.
+  const opens = { big: [] as number[], bare: [] as number[], small: [] as number[], leave: [] as number[] };
   for (let round = 0; round < OPEN_ROUNDS; round++) {
     opens.big.push(await timeOpen(app, big));
+    opens.bare.push(await timeBareOpen(app, big));
+    await dropBare(app);
     opens.leave.push(await timeOpen(app, other));
     opens.small.push(await timeOpen(app, small));
   }
-  const keysSmall = await timeTyping(app);
+  const typedSmall = await timeTyping(app, "editor");
+  if (!typedSmall.dirty) throw notDirty();
+  const keysSmall = typedSmall.samples;
   await timeOpen(app, big);
-  const keysBig = await timeTyping(app);
-  const bareOpens: number[] = [];
-  for (let round = 0; round < OPEN_ROUNDS; round++) bareOpens.push(await timeBareOpen(app, big));
-  const keysBare = await timeTyping(app, "bare");
+  const keysBig: Keystroke[] = [];
+  const keysBare: Keystroke[] = [];
+  let dirty = false;
+  for (let round = 0; keysBig.length < KEYSTROKES; round++) {
+    const sides: Target[] = round % 2 ? ["bare", "editor"] : ["editor", "bare"];
+    for (const side of sides) {
+      const typed = await timeTyping(app, side, KEY_BATCH);
+      (side === "editor" ? keysBig : keysBare).push(...typed.samples);
+      if (side === "editor") dirty ||= typed.dirty;
+    }
+  }
+  if (!dirty) throw notDirty();
 
   const kb = (doc: Doc) => `${(Buffer.byteLength(doc.text) / 1024).toFixed(0)} KB`;
   const runs = (values: number[]) => values.map((v) => v.toFixed(0)).join(", ");
-  console.log(`documents: ${kb(big)} generated, ${kb(small)} reference of the same kind`);
-  const openBig = median(opens.big);
-  console.log(
-    `open, click to painted (median of ${OPEN_ROUNDS}): ${kb(big)} ${ms(openBig)}, ${kb(small)} ${ms(median(opens.small))}` +
-      `  (target < ${OPEN_TARGET_MS} ms) ${verdict(openBig < OPEN_TARGET_MS)}`,
-  );
-  console.log(`  runs ${kb(big)}: ${runs(opens.big)} ms; ${kb(small)}: ${runs(opens.small)} ms`);
-  console.log(`  WebKit alone showing the same ${kb(big)} as HTML: median ${ms(median(bareOpens))} (runs ${runs(bareOpens)} ms)`);
-  console.log(`  from the ${kb(big)} document to a small one: median ${ms(median(opens.leave))} (runs ${runs(opens.leave)} ms)`);
+  const totals = (keys: Keystroke[]) => keys.map((k) => k.total);
+  const pages = (keys: Keystroke[]) => keys.map((k) => k.page);
   const figures = (keys: Keystroke[]) => {
-    const total = keys.map((k) => k.total);
-    const page = keys[0]!.page < 0 ? "" : `, page work median ${ms(median(keys.map((k) => k.page)))}`;
+    const total = totals(keys);
+    const page = keys[0]!.page < 0 ? "" : `, page work median ${ms(median(pages(keys)))} p95 ${ms(quantile(pages(keys), 0.95))}`;
     return `median ${ms(median(total))} p95 ${ms(quantile(total, 0.95))} max ${ms(Math.max(...total))}, editor median ${ms(median(keys.map((k) => k.editor)))}${page}`;
   };
-  const keyBig = median(keysBig.map((k) => k.total));
-  console.log(
-    `keystroke to painted frame (${KEYSTROKES} keys, one every ${KEY_GAP_MS} ms)  (target median < ${KEY_TARGET_MS} ms) ${verdict(keyBig < KEY_TARGET_MS)}`,
-  );
+  const bareOpen = { label: `WebKit alone showing the same ${kb(big)} as HTML`, value: median(opens.bare) };
+  const bareKey = { label: "WebKit alone, bare contenteditable with the same document", value: median(totals(keysBare)) };
+
+  console.log(`documents: ${kb(big)} generated, ${kb(small)} of the same kind; every plugin and the typing rules on`);
+  const openBig = median(opens.big);
+  row(`open ${kb(big)}, click to painted (median of ${OPEN_ROUNDS})`, openBig, bareOpen, `< ${OPEN_TARGET_MS} ms`, openBig < OPEN_TARGET_MS);
+  console.log(`  runs ${kb(big)}: ${runs(opens.big)} ms; WebKit alone: ${runs(opens.bare)} ms; ${kb(small)}: ${runs(opens.small)} ms`);
+  console.log(`  from the ${kb(big)} document to a small one: median ${ms(median(opens.leave))} (runs ${runs(opens.leave)} ms)`);
+
+  const keyBig = median(totals(keysBig));
+  const keyName = `keystroke to painted frame, ${kb(big)} (median of ${keysBig.length}, one every ${KEY_GAP_MS} ms, sides alternating by ${KEY_BATCH})`;
+  row(keyName, keyBig, bareKey, `ratio <= ${KEY_RATIO_TARGET}`, keyBig / bareKey.value <= KEY_RATIO_TARGET);
+  row(keyName, keyBig, bareKey, `< ${KEY_TARGET_MS} ms`, keyBig < KEY_TARGET_MS);
   console.log(`  ${kb(big)}: ${figures(keysBig)}`);
   console.log(`  ${kb(small)}: ${figures(keysSmall)}`);
-  console.log(`  WebKit alone, bare contenteditable with the same ${kb(big)}: ${figures(keysBare)}`);
-  const keyRatio = keyBig / median(keysBare.map((k) => k.total));
-  console.log(`  ratio to WebKit alone: open ${(openBig / median(bareOpens)).toFixed(2)}`);
-  console.log(
-    `keystroke to painted frame, ${kb(big)}, ratio to WebKit alone: ${keyRatio.toFixed(2)}  (target <= ${KEY_RATIO_TARGET}) ${verdict(keyRatio <= KEY_RATIO_TARGET)}`,
-  );
-  const pageBig = median(keysBig.map((k) => k.page));
-  console.log(
-    `page work per keystroke (state apply + view update, all plugins), ${kb(big)}: median ${ms(pageBig)}, p95 ${ms(quantile(keysBig.map((k) => k.page), 0.95))}` +
-      `; ${kb(small)}: median ${ms(median(keysSmall.map((k) => k.page)))}  (target median <= ${PAGE_WORK_TARGET_MS} ms) ${verdict(pageBig <= PAGE_WORK_TARGET_MS)}`,
+  console.log(`  WebKit alone: ${figures(keysBare)}`);
+
+  // The page's own work should not grow with the document: the small one is its reference.
+  const pageBig = median(pages(keysBig));
+  row(
+    `page work per keystroke (reading the change, state apply with every plugin, view update), ${kb(big)}`,
+    pageBig,
+    { label: `the same on the ${kb(small)} document`, value: median(pages(keysSmall)) },
+    `median <= ${PAGE_WORK_TARGET_MS} ms`,
+    pageBig <= PAGE_WORK_TARGET_MS,
   );
 } finally {
   await app.close();
 }
+if (missed) process.exitCode = 1;

@@ -1,5 +1,5 @@
 // Reading and driving the page the way a writer does, for specs that work through the interface.
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { App, AppDirs } from "./app.ts";
@@ -41,6 +41,10 @@ export const breadcrumb = (app: App) => app.browser.execute(() => document.query
 /** The toast on screen, or "" without one. */
 export const toastText = (app: App) => app.browser.execute(() => document.querySelector(".toast")?.textContent ?? "");
 
+/** The display settings the app has stored. */
+export const storedDisplay = (app: App) =>
+  JSON.parse(readFileSync(join(app.dirs.dataHome, "Velmar/vaults.json"), "utf8")).display_settings as Record<string, unknown>;
+
 /** Writes the app's configuration before it starts. */
 export function writeConfig(dirs: AppDirs, config: unknown): void {
   const data = join(dirs.dataHome, "Velmar");
@@ -70,6 +74,26 @@ export async function clickText(app: App, selector: string, text: string): Promi
       text,
     );
   await until(app, `no ${selector} reading ${text}`, click);
+}
+
+/** Clicks an element; `[scope, text selector]` finds one by its text inside the scope. */
+export async function click(app: App, selector: string | [string, string]): Promise<void> {
+  const el = Array.isArray(selector) ? await app.browser.$(selector[0]).$(selector[1]) : await app.browser.$(selector);
+  await el.waitForClickable({ timeout: 5000 });
+  await el.click();
+}
+
+/** Opens the settings dialog from the title bar (unless it is open) on the tab named `tab`. */
+export async function openSettings(app: App, tab: string): Promise<void> {
+  const shown = await app.browser.execute(() => document.querySelector(".settings-overlay") !== null);
+  if (!shown) await click(app, [".titlebar", "button*=设置"]);
+  await click(app, [".settings-tabs", `button=${tab}`]);
+}
+
+/** Closes the settings dialog with Escape. */
+export async function closeSettings(app: App): Promise<void> {
+  await app.browser.keys("Escape");
+  await app.browser.waitUntil(async () => app.browser.execute(() => document.querySelector(".settings-overlay") === null));
 }
 
 /** Puts text into an input the way typing does (WebDriver's clear would take the focus away). */

@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { App, launchApp, type AppDirs } from "../lib/app.ts";
-import { fill, screenshot, toastText, until, writeConfig } from "../lib/page.ts";
+import { click, closeSettings, fill, openSettings, screenshot, storedDisplay, toastText, until, writeConfig } from "../lib/page.ts";
 
 const chapter = "# 第一章 雾\n\n清晨的雾气还没有散去，远处的山只剩下一道淡淡的影子。\n\n## 小节\n\n她推开窗，风里有青草的味道。\n";
 
@@ -25,27 +25,6 @@ async function openDocument(options: { display?: unknown } = {}): Promise<App> {
     { timeout: 15000, timeoutMsg: "the document did not open" },
   );
   return app;
-}
-
-const storedDisplay = (app: App) =>
-  JSON.parse(readFileSync(join(app.dirs.dataHome, "Velmar/vaults.json"), "utf8")).display_settings as Record<string, unknown>;
-
-/** Clicks an element; `[scope, text selector]` finds one by its text inside the scope. */
-async function click(app: App, selector: string | [string, string]) {
-  const el = Array.isArray(selector) ? await app.browser.$(selector[0]).$(selector[1]) : await app.browser.$(selector);
-  await el.waitForClickable({ timeout: 5000 });
-  await el.click();
-}
-
-async function openSettings(app: App, tab: string) {
-  const shown = await app.browser.execute(() => document.querySelector(".settings-overlay") !== null);
-  if (!shown) await click(app, [".titlebar", "button*=设置"]);
-  await click(app, [".settings-tabs", `button=${tab}`]);
-}
-
-async function closeSettings(app: App) {
-  await app.browser.keys("Escape");
-  await app.browser.waitUntil(async () => app.browser.execute(() => document.querySelector(".settings-overlay") === null));
 }
 
 const rootVar = (app: App, name: string) =>

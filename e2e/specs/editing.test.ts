@@ -1,11 +1,12 @@
 // Editing in the real application: keys, the Markdown typing rules (with and without the setting,
-// and through an input method's composition), pictures pasted and dropped, links, Ctrl+S.
+// switched in the settings dialog, and through an input method's composition), pictures pasted and
+// dropped, links, Ctrl+S.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { App, launchApp, withSession, type AppDirs } from "../lib/app.ts";
-import { SHOTS, toastText } from "../lib/page.ts";
+import { SHOTS, click, closeSettings, openSettings, storedDisplay, toastText } from "../lib/page.ts";
 
 const EDITOR = ".editor-panel .ProseMirror";
 
@@ -15,6 +16,7 @@ const files: Record<string, string> = {
   "代码.md": "```js\nlet a = 1;\n```",
   "列表.md": "- 一\n\n  - 甲\n\n  - 乙",
   "图片.md": "配图：",
+  "开关.md": "第一段",
   "链接.md": "见[官网](https://example.com/docs)和[下一章](第二章.md)。",
   "样式.md": [
     "# 写作的样子",
@@ -435,5 +437,63 @@ describe("editing with the typing rules on", () => {
     });
     await type(app, "第二章");
     await savedAs(app, "空白.md", "# 标题\n\n* 项目\n\n说**重点**和`代码`\n\n# 第二章");
+  });
+});
+
+/** The editor's blocks as "TAG:text". */
+const blocks = (app: App) =>
+  app.browser.execute((s: string) => [...document.querySelector(s)!.children].map((el) => `${el.tagName}:${el.textContent}`), EDITOR);
+
+/** Turns "Markdown 语法输入" on or off in the settings dialog, then gives the keyboard back to the editor. */
+async function switchTypingRules(app: App, on: boolean): Promise<void> {
+  await openSettings(app, "编辑器");
+  const toggle = '.settings-overlay button[role="switch"][aria-label="Markdown 语法输入"]';
+  assert.equal(await (await app.browser.$(toggle)).getAttribute("aria-checked"), String(!on));
+  await click(app, toggle);
+  assert.equal(await (await app.browser.$(toggle)).getAttribute("aria-checked"), String(on));
+  await closeSettings(app);
+  assert.equal(storedDisplay(app).markdownInput, on);
+  await app.browser.execute((s: string) => document.querySelector<HTMLElement>(s)!.focus(), EDITOR);
+  await pause(150); // the editor puts its own selection back into the page once focused
+}
+
+/** Presses `keys` until the editor shows `expected` (at most `limit` times); undo groups follow the typing's pace. */
+async function pressUntil(app: App, keys: string[], expected: string[], limit = 8): Promise<void> {
+  for (let i = 0; i < limit && JSON.stringify(await blocks(app)) !== JSON.stringify(expected); i++) {
+    await app.browser.keys(keys);
+    await pause(100);
+  }
+  assert.deepEqual(await blocks(app), expected);
+}
+
+describe("the typing rules switched in the settings dialog with a document open", () => {
+  let app: App;
+  before(async () => {
+    app = await launchApp({ vault: files, prepare: prepared("开关.md") });
+    await openDoc(app, "开关.md", "第一段");
+  });
+  after(() => app?.close());
+
+  it("switched on, they apply at once, and the document, the cursor and the undo history stay", async () => {
+    await caretAtEnd(app, "p");
+    await type(app, "Enter", "# 甲");
+    assert.deepEqual(await blocks(app), ["P:第一段", "P:# 甲"]);
+    await switchTypingRules(app, true);
+    // The cursor is still after "# 甲": the next block goes below it.
+    await type(app, "Enter", "## 乙");
+    const typed = ["P:第一段", "P:# 甲", "H2:乙"];
+    assert.deepEqual(await blocks(app), typed);
+    await shot(app, "editing-rules-switched-on");
+    // What was typed before the switch is still in the undo history, and comes back with redo.
+    await pressUntil(app, ["Control", "z"], ["P:第一段"]);
+    await pressUntil(app, ["Control", "y"], typed);
+  });
+
+  it("switched off again, Markdown typed stays as typed", async () => {
+    await switchTypingRules(app, false);
+    await type(app, "Enter", "> 引", "Enter", "说**重点**");
+    assert.deepEqual(await blocks(app), ["P:第一段", "P:# 甲", "H2:乙", "P:> 引", "P:说**重点**"]);
+    assert.equal(await app.browser.execute((s: string) => document.querySelector(s)!.querySelector("strong"), EDITOR), null);
+    await pressUntil(app, ["Control", "z"], ["P:第一段"]);
   });
 });

@@ -296,7 +296,10 @@ export class PanelController {
   /** The find panel lists the focused editor's matches. */
   private publishMatches(before: EditorState | null): void {
     const now = searchHighlightKey.getState(this.view.state);
-    if (!now || !this.focused || (before && searchHighlightKey.getState(before)?.matches === now.matches)) return;
+    const previous = before ? searchHighlightKey.getState(before)?.matches : undefined;
+    // Without a query every keystroke finds a fresh empty list: nothing to tell the find panel.
+    const unchanged = previous === now?.matches || (previous?.length === 0 && now?.matches.length === 0);
+    if (!now || !this.focused || unchanged) return;
     useSearchStore.getState().setDocMatches(now.matches);
   }
 

@@ -29,23 +29,6 @@ export function countWords(text: string): number {
   return words;
 }
 
-/** The text of all text nodes in order, with a line break between text blocks. */
-export function plainText(doc: Node): string {
-  const parts: string[] = [];
-  let hadText = false;
-  doc.descendants((node) => {
-    if (node.isTextblock) {
-      const text = node.textContent;
-      if (hadText) parts.push("\n");
-      parts.push(text);
-      if (text) hadText = true;
-      return false;
-    }
-    return true;
-  });
-  return parts.join("");
-}
-
 export interface DocumentStats {
   words: number;
   chars: number;
@@ -55,31 +38,48 @@ export interface DocumentStats {
   selectedWords: number;
 }
 
-export function documentStats(doc: Node, selectedText: string): DocumentStats {
-  const text = plainText(doc);
-  let chars = 0;
-  let charsNoSpace = 0;
-  for (let i = 0; i < text.length; i++) {
-    const ch = text[i];
-    if (ch === "\n") continue;
-    chars++;
-    if (!/\s/.test(ch)) charsNoSpace++;
-  }
-  let paragraphs = 0;
-  doc.descendants((node) => {
-    if (node.type.name === "paragraph") {
-      if (node.textContent.trim() !== "") paragraphs++;
-      return false;
+type Counts = Pick<DocumentStats, "words" | "chars" | "charsNoSpace" | "paragraphs">;
+
+// Nodes are immutable and an edit replaces only the nodes on its path, so counts kept per node make
+// counting a changed document cost its changed blocks plus one lookup per unchanged one.
+const countsOfNode = new WeakMap<Node, Counts>();
+
+/**
+ * Counts over the text of each text block; text blocks are separate lines, so a word never runs from
+ * one into the next and the counts of a node are the sums over its children.
+ */
+function countsOf(node: Node): Counts {
+  const cached = countsOfNode.get(node);
+  if (cached) return cached;
+  const counts: Counts = { words: 0, chars: 0, charsNoSpace: 0, paragraphs: 0 };
+  if (node.isTextblock) {
+    const text = node.textContent;
+    counts.words = countWords(text);
+    for (let i = 0; i < text.length; i++) {
+      const ch = text[i];
+      if (ch === "\n") continue;
+      counts.chars++;
+      if (!/\s/.test(ch)) counts.charsNoSpace++;
     }
-    return !node.isTextblock;
-  });
-  const words = countWords(text);
+    if (node.type.name === "paragraph" && text.trim() !== "") counts.paragraphs = 1;
+  } else {
+    node.forEach((child) => {
+      const inner = countsOf(child);
+      counts.words += inner.words;
+      counts.chars += inner.chars;
+      counts.charsNoSpace += inner.charsNoSpace;
+      counts.paragraphs += inner.paragraphs;
+    });
+  }
+  countsOfNode.set(node, counts);
+  return counts;
+}
+
+export function documentStats(doc: Node, selectedText: string): DocumentStats {
+  const counts = countsOf(doc);
   return {
-    words,
-    chars,
-    charsNoSpace,
-    paragraphs,
-    readingMinutes: Math.max(1, Math.round(words / 400)),
+    ...counts,
+    readingMinutes: Math.max(1, Math.round(counts.words / 400)),
     selectedWords: selectedText ? countWords(selectedText) : 0,
   };
 }

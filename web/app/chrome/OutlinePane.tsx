@@ -10,8 +10,9 @@ export function OutlinePane() {
         <div className="pane-empty">无标题</div>
       ) : (
         <ul className="outline-list">
-          {items.map((item) => (
-            <li key={item.pos}>
+          {/* Keyed by place: typing above a heading moves its position, not its entry. */}
+          {items.map((item, index) => (
+            <li key={index}>
               <button
                 type="button"
                 className="outline-item"

@@ -117,7 +117,14 @@ export const usePanelStore = create<PanelState>()((set, get) => ({
     if (!record || record.isDirty === flag) return;
     set(withActive(replaceSlot(get().panels, slot, { ...record, isDirty: flag }), get().focusedPanel));
   },
-  setOutlineItems: (outlineItems) => set({ outlineItems }),
+  // Published whenever typing pauses: an outline that did not change leaves the pane alone.
+  setOutlineItems: (outlineItems) => {
+    const current = get().outlineItems;
+    const same =
+      current.length === outlineItems.length &&
+      current.every((item, i) => item.pos === outlineItems[i].pos && item.level === outlineItems[i].level && item.text === outlineItems[i].text);
+    if (!same) set({ outlineItems });
+  },
   setScrollToHeading: (scrollToHeading) => set({ scrollToHeading }),
   setWordCountStats: (wordCountStats) => set({ wordCountStats }),
   bumpReloadKey: (slot) => {

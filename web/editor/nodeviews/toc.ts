@@ -16,13 +16,19 @@ export interface TocEntry {
   level: number;
 }
 
+// Kept per node: an edit replaces only the nodes on its path, so a redraw walks the changed ones.
+const entriesOfNode = new WeakMap<Node, TocEntry[]>();
+
 /** Every heading in document order (headings hold only inline content, so the walk stops at text blocks). */
-export function tocEntries(doc: Node): TocEntry[] {
-  const entries: TocEntry[] = [];
-  doc.descendants((node) => {
-    if (node.type === documentSchema.nodes.heading) entries.push({ text: node.textContent, level: Number(node.attrs.level) });
-    return !node.isTextblock && !node.isAtom;
-  });
+export function tocEntries(node: Node): TocEntry[] {
+  if (node.type === documentSchema.nodes.heading) return [{ text: node.textContent, level: Number(node.attrs.level) }];
+  if (node.isTextblock || node.isAtom) return [];
+  let entries = entriesOfNode.get(node);
+  if (!entries) {
+    entries = [];
+    node.forEach((child) => entries!.push(...tocEntries(child)));
+    entriesOfNode.set(node, entries);
+  }
   return entries;
 }
 

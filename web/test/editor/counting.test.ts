@@ -1,4 +1,5 @@
 import { describe, expect, test } from "vitest";
+import { EditorState } from "prosemirror-state";
 import { countWords, documentStats, formatCount, previewText } from "../../editor";
 import { doc, li, p, table, td, tr, ul } from "./helpers";
 import { documentSchema } from "../../editor";
@@ -41,6 +42,15 @@ describe("documentStats", () => {
     [600, 2],
   ])("reading time of %i words is %i minutes", (words, minutes) => {
     expect(documentStats(doc(p("字".repeat(words))), "").readingMinutes).toBe(minutes);
+  });
+
+  test("an edited document counts as the same document built afresh", () => {
+    const before = doc(p("abc-"), p("def 写"), ul(li(p("hello"))), p("  "));
+    documentStats(before, ""); // counts kept for the nodes the edit leaves unchanged
+    const edited = EditorState.create({ doc: before }).apply(EditorState.create({ doc: before }).tr.insertText(" 作 x", 3)).doc;
+    const fresh = documentSchema.nodeFromJSON(edited.toJSON());
+    expect(documentStats(edited, "")).toEqual(documentStats(fresh, ""));
+    expect(documentStats(edited, "").words).toBe(documentStats(before, "").words + 2);
   });
 
   test("no selection counts no selected words", () => {
