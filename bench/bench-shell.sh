@@ -47,19 +47,18 @@ memory_kb() { # "<anonymous KiB> <resident KiB>" of a process tree
   for p in $(descendants "$1"); do cat "/proc/$p/smaps_rollup" 2>/dev/null || true; done |
     awk '/^Anonymous:/ { anon += $2 } /^Rss:/ { rss += $2 } END { print anon + 0, rss + 0 }'
 }
-# Memory once it has stopped growing: two seconds in a row within 1 MiB, at most 60 s.
+# Memory once it has settled: anonymous memory within 1 MiB over the last five seconds (opening
+# the document on a busy machine takes a while, and the garbage its parsing leaves is collected
+# later), at most 90 s.
 settled_memory_kb() {
-  local last="" now anon
-  for _ in $(seq 120); do
+  local samples=() now
+  for _ in $(seq 90); do
     sleep 1
     now=$(memory_kb "$1")
-    anon=${now%% *}
-    if [ -n "$last" ] && [ $((anon - last)) -lt 1024 ] && [ $((last - anon)) -lt 1024 ]; then
-      sleep 1
-      now=$(memory_kb "$1")
-      [ $((${now%% *} - anon)) -lt 1024 ] && break
-    fi
-    last=$anon
+    samples+=("${now%% *}")
+    [ ${#samples[@]} -ge 5 ] || continue
+    printf '%s\n' "${samples[@]: -5}" | awk 'NR == 1 { lo = hi = $1 } { if ($1 < lo) lo = $1; if ($1 > hi) hi = $1 }
+      END { exit (hi - lo < 1024) ? 0 : 1 }' && break
   done
   echo "$now"
 }
