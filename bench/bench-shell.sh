@@ -128,6 +128,10 @@ for i in $(seq "$RUNS"); do
 done
 verdict "start-up, exec -> first contentful paint, vs MiniBrowser on a trivial page (median of $RUNS alternated)" \
   "$(median <"$work/velmar.txt")" "$(median <"$work/mini.txt")" ms "<= 1.1x"
+# Runs i of both sides were taken back to back: the spread of their ratios shows the noise.
+paste -d' ' "$work/velmar.txt" "$work/mini.txt" | awk '{ print $1 / $2 }' | sort -g |
+  awk '{ r[NR] = $1 } END { printf "  ratio of each alternated pair: lowest quarter %.2f, median %.2f, highest quarter %.2f\n",
+    r[int((NR + 3) / 4)], r[int((NR + 1) / 2)], r[int((3 * NR + 3) / 4)] }'
 
 # The 1 MB document: velmar opens it from its command line, MiniBrowser shows it as static HTML.
 mkdir -p "$work/doc"
