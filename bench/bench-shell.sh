@@ -79,9 +79,10 @@ measure_start() {
   HOME=$home XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config \
     XDG_RUNTIME_DIR=$home/run VELMAR_REPORT_STARTUP=1 "$@" >"$out" 2>&1 &
   app=$!
-  for _ in $(seq 1800); do
+  # The stamp comes from the page's clock, so how often this looks does not change the figure.
+  for _ in $(seq 3000); do
     grep -q "$pattern" "$out" 2>/dev/null && break
-    sleep 0.02
+    sleep 0.05
   done
   stamp=$(grep -m1 "$pattern" "$out" | grep -oE '[0-9]{13,}' | tail -1 || true)
   [ -n "$stamp" ] || { echo "bench-shell: no render line from $1:" >&2; cat "$out" >&2; kill_tree "$app"; app=""; return 1; }
