@@ -85,7 +85,12 @@ measure_start() {
     sleep 0.05
   done
   stamp=$(grep -m1 "$pattern" "$out" | grep -oE '[0-9]{13,}' | tail -1 || true)
-  [ -n "$stamp" ] || { echo "bench-shell: no render line from $1:" >&2; cat "$out" >&2; kill_tree "$app"; app=""; return 1; }
+  if [ -z "$stamp" ]; then
+    if kill -0 "$app" 2>/dev/null; then echo "bench-shell: $1 still had not painted after 150 s:" >&2
+    else echo "bench-shell: $1 ended before it painted:" >&2; fi
+    cat "$out" >&2
+    kill_tree "$app"; app=""; return 1
+  fi
   [ ${#stamp} -le 13 ] && stamp=$((stamp * 1000000))  # milliseconds -> nanoseconds
   if [ -n "$memory" ]; then settled_memory_kb "$app"; else echo $(((stamp - start) / 1000000)); fi
   kill_tree "$app"
