@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The automation bridge under load from another process: requests per second (wrk, loopback) for
 # GET /health and an authorised GET /templates with a small templates file, next to Python's
-# http.server serving a file of the same size in the same run; then the CPU the idle bridge uses.
+# http.server serving a file of the same size in the same run (target: at least its rate); then the
+# CPU the idle bridge uses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 HARNESS="$PWD/build/velmar-harness"
-DURATION="${BENCH_SECONDS:-5}"
+DURATION="${BENCH_SECONDS:-2}"
+ROUNDS="${ROUNDS:-3}"
+source bench/lib/verdict.sh
 TMP="$(mktemp -d)"
 HARNESS_PID=""
 REF_PID=""
@@ -41,21 +44,27 @@ rps() { # url [wrk args...]
   local url="$1"; shift
   wrk -t1 -c4 -d"${DURATION}s" "$@" "$url" | awk '/Requests\/sec/ {print $2}'
 }
-health=$(rps "http://$ENDPOINT/health")
-templates=$(rps "http://$ENDPOINT/templates" -s "$TMP/auth.lua")
-reference=$(rps "http://127.0.0.1:$REF_PORT/templates.json")
-printf 'bridge GET /health            %10.0f req/s\n' "$health"
-printf 'bridge GET /templates (auth)  %10.0f req/s\n' "$templates"
-printf 'python http.server, same size %10.0f req/s\n' "$reference"
-awk -v h="$health" -v t="$templates" -v r="$reference" \
-  'BEGIN { printf "ratio /health : reference = %.1f, /templates : reference = %.1f\n", h / r, t / r }'
+# Rounds of the three, so that load from other users of the machine falls on all alike.
+for _ in $(seq "$ROUNDS"); do
+  rps "http://$ENDPOINT/health" >>"$TMP/health.txt"
+  rps "http://127.0.0.1:$REF_PORT/templates.json" >>"$TMP/reference.txt"
+  rps "http://$ENDPOINT/templates" -s "$TMP/auth.lua" >>"$TMP/templates.txt"
+done
+reference=$(median <"$TMP/reference.txt")
+verdict "bridge GET /health, req/s vs python http.server (median of $ROUNDS rounds of ${DURATION} s)" \
+  "$(median <"$TMP/health.txt")" "$reference" req/s ">= 1x"
+verdict "bridge GET /templates (auth), req/s vs python http.server" "$(median <"$TMP/templates.txt")" "$reference" req/s ">= 1x"
 
 # Idle: once kept-alive connections have closed, the bridge only wakes every 300 ms to check its
-# stop flag. Measure the harness's CPU time (user + system clock ticks) over a few idle seconds.
+# stop flag. Measure the harness's CPU time (user + system clock ticks) over a few idle seconds,
+# next to the idle reference server's over the same seconds; target: <= 1% of one core.
 sleep 3
-ticks() { awk '{print $14 + $15}' "/proc/$HARNESS_PID/stat"; }
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
-before=$(ticks); sleep 5; after=$(ticks)
-awk -v b="$before" -v a="$after" -v hz="$hz" \
-  'BEGIN { printf "idle bridge CPU over 5 s: %d ticks (%.2f%% of one core)\n", a - b, 100 * (a - b) / hz / 5 }'
+before=$(ticks "$HARNESS_PID"); ref_before=$(ticks "$REF_PID"); sleep 5
+after=$(ticks "$HARNESS_PID"); ref_after=$(ticks "$REF_PID")
+percent() { awk -v t="$1" -v hz="$hz" 'BEGIN { printf "%.2f", 100 * t / hz / 5 }'; }
+verdict "idle bridge CPU over 5 s, % of one core, vs idle python http.server" \
+  "$(percent $((after - before)))" "$(percent $((ref_after - ref_before)))" % "<= 1"
 echo '{"id":3,"cmd":"mcp_bridge_stop","args":{}}' >&3
+verdict_exit

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# scan_vault through the headless harness against `find` listing the same tree, median of each,
-# as a ratio. Expects build/velmar-harness (make bench builds it first).
+# scan_vault through the headless harness against `find` listing the same tree (a generated vault of
+# 5000 nodes in bench/corpus/scan, its own folder), both timed alternately in the same run; median
+# wall time as a ratio (target <= 1.5x). Expects build/velmar-harness (make bench builds it first).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 harness="$here/../build/velmar-harness"
-[ -x "$harness" ] || { echo "missing $harness: run make bench" >&2; exit 1; }
-vault="$here/corpus/vault"
-bash "$here/gen-vault.sh" "$vault"
+[ -x "$harness" ] || { echo "bench-scan: $harness is missing; build first (make)" >&2; exit 1; }
+source "$here/lib/verdict.sh"
+source "$here/lib/corpus.sh"
+vault="$here/corpus/scan"
+ensure_corpus "$vault" "$here/gen-vault.sh"
+RUNS=${RUNS:-31}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,22 +24,17 @@ for _ in $(seq 11); do cat "$work/scan.jsonl"; done >"$work/scan11.jsonl"
 "$harness" <"$work/scan.jsonl" >"$work/answer.json"
 grep -q '^{"id":1,"ok":\[' "$work/answer.json" || { echo "scan failed: $(head -c 200 "$work/answer.json")" >&2; exit 1; }
 
-hyperfine --style basic --warmup 3 --min-runs 30 \
-  --export-csv "$work/times.csv" \
-  -n scan_vault "'$harness' <'$work/scan.jsonl' >/dev/null" \
-  -n scan_vault_x11 "'$harness' <'$work/scan11.jsonl' >/dev/null" \
-  -n find "find '$vault' >/dev/null"
+ms() { awk '{ for (i = 1; i <= NF; i++) printf "%.2f ", $i * 1000 }'; }
+read -r scan find_ms scan_cpu find_cpu <<<"$(python3 "$here/lib/alternate.py" "$RUNS" 3 \
+  "$harness < $work/scan.jsonl > $work/answer.json" "find $vault" | ms)"
+verdict "scan_vault of 5000 nodes vs find, wall (median of $RUNS alternated runs)" "$scan" "$find_ms" ms "<= 1.5x"
+printf '  cpu time: scan_vault %s ms, find %s ms\n' "$scan_cpu" "$find_cpu"
 
-# Wall-clock medians are the target figure; CPU time (user + system) is printed as well because it
-# is far less disturbed by other work on a busy machine. The harness's own start (loading its
-# libraries) is a fixed cost the running app never pays per scan: the third line shows one scan
-# without it, from a harness that answers eleven scans against one that answers one.
-awk -F, 'NR > 1 { median[$1] = $4; cpu[$1] = $5 + $6 } END {
-  printf "scan_vault median %.2f ms, find median %.2f ms, ratio %.2fx (target <= 1.5x)\n",
-    median["scan_vault"] * 1000, median["find"] * 1000, median["scan_vault"] / median["find"]
-  printf "cpu time: scan_vault %.2f ms, find %.2f ms, ratio %.2fx\n",
-    cpu["scan_vault"] * 1000, cpu["find"] * 1000, cpu["scan_vault"] / cpu["find"]
-  one = (median["scan_vault_x11"] - median["scan_vault"]) / 10
-  one_cpu = (cpu["scan_vault_x11"] - cpu["scan_vault"]) / 10
-  printf "one scan without process start: %.2f ms (%.2fx find), cpu %.2f ms (%.2fx find)\n",
-    one * 1000, one / median["find"], one_cpu * 1000, one_cpu / cpu["find"] }' "$work/times.csv"
+# The harness's own start (loading its libraries) is a fixed cost the running app never pays per
+# scan: one scan without it, from a harness that answers eleven scans against one that answers one.
+read -r one eleven _ <<<"$(python3 "$here/lib/alternate.py" 11 1 \
+  "$harness < $work/scan.jsonl > $work/answer.json" "$harness < $work/scan11.jsonl > $work/answer.json" | ms)"
+printf '  one scan without process start: %.2f ms (%.2fx find)\n' \
+  "$(awk -v a="$one" -v b="$eleven" 'BEGIN { print (b - a) / 10 }')" \
+  "$(awk -v a="$one" -v b="$eleven" -v f="$find_ms" 'BEGIN { print (b - a) / 10 / f }')"
+verdict_exit

@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# Vault search and replace against ripgrep on a generated 100 MB vault, and a burst of writes
-# against the watcher. Prints mean times and the ratio velmar / reference (target: <= 1.0).
+# Vault search and replace against ripgrep on a generated 100 MB vault (bench/corpus/search, its own
+# folder), and a burst of writes against the watcher. Each case times both sides alternately in the
+# same run (lib/alternate.py) and compares medians of wall time: search_vault vs rg --json (target
+# <= 1.0x), replace_in_vault vs sed -i on a fresh copy of the vault (target <= 1.0x). CPU time is
+# printed too: it is far less disturbed by other work on a busy machine.
 set -euo pipefail
 cd "$(dirname "$0")"
 BENCH=$PWD
 HARNESS=$BENCH/../build/velmar-harness
-VAULT=$BENCH/corpus/vault
-RUNS=${RUNS:-5}
-
-if [ ! -f "$BENCH/corpus/.complete" ]; then
-  echo "generating the corpus (5000 files, ~100 MB) ..."
-  rm -rf "$BENCH/corpus/vault"
-  python3 "$BENCH/make-corpus.py" "$VAULT"
-  touch "$BENCH/corpus/.complete"
-fi
+[ -x "$HARNESS" ] || { echo "bench-search: $HARNESS is missing; build first (make)" >&2; exit 1; }
+VAULT=$BENCH/corpus/search
+RUNS=${RUNS:-7}
+source lib/verdict.sh
+source lib/corpus.sh
+ensure_corpus "$VAULT" ./make-corpus.py
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -23,13 +23,13 @@ request() {  # cmd args-json
 }
 request add_vault "{\"name\":\"bench\",\"path\":\"$VAULT\"}" | "$HARNESS" >/dev/null
 
-ratio() {  # hyperfine-json -> "velmar mean, reference mean, ratio"
-  python3 - "$1" <<'PY'
-import json, sys
-r = json.load(open(sys.argv[1]))["results"]
-v, ref = r[0]["mean"], r[1]["mean"]
-print(f"velmar {v:.3f} s   reference {ref:.3f} s   ratio {v / ref:.2f}")
-PY
+compare() {  # label target 'velmar command' 'reference command' [prepare command]
+  local figures ms
+  figures=$(python3 lib/alternate.py "$RUNS" 1 "$3" "$4" ${5:+"$5"})
+  read -r -a ms <<<"$(awk '{ for (i = 1; i <= 4; i++) printf "%.0f ", $i * 1000 }' <<<"$figures")"
+  verdict "$1, wall" "${ms[0]}" "${ms[1]}" ms "$2"
+  printf '    cpu: velmar %s ms, reference %s ms, ratio %.2fx\n' "${ms[2]}" "${ms[3]}" \
+    "$(awk -v a="${ms[2]}" -v b="${ms[3]}" 'BEGIN { print (b > 0) ? a / b : 0 }')"
 }
 
 search_case() {  # label query-json case-sensitive regex rg-flags...
@@ -44,30 +44,25 @@ a = json.loads(open(sys.argv[1]).readline())["ok"]
 print(f"{len(a)} files, {sum(len(f['hits']) for f in a)} lines", end="")
 PY
 )
-  # Both write their whole JSON answer to a file (ripgrep skips work when it sees /dev/null).
-  printf '%q <%q >%q\n' "$HARNESS" "$WORK/req.json" "$WORK/velmar.out" >"$WORK/velmar.sh"
-  printf '%q ' rg --json "$@" "$VAULT" >"$WORK/rg.sh"
-  printf '>%q\n' "$WORK/rg.out" >>"$WORK/rg.sh"
-  hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$WORK/h.json" "bash $WORK/velmar.sh" "bash $WORK/rg.sh" >/dev/null
-  printf '%-22s %-28s answer %4s MB   ' "$label" "($answer)" "$(( $(stat -c %s "$WORK/velmar.out") / 1000000 ))"
-  ratio "$WORK/h.json"
+  echo "  $label: $answer, answer $(( $(stat -c %s "$WORK/velmar.out") / 1000000 )) MB"
+  # Both write their whole answer to a file (ripgrep skips work when it sees /dev/null).
+  compare "  $label" "<= 1.0x" "$HARNESS < $WORK/req.json > $WORK/velmar.out" \
+    "rg --json $(printf '%q ' "$@") $VAULT > $WORK/rg.out"
 }
 
-echo "search_vault vs rg --json ($(du -sh "$VAULT" | cut -f1), $(find "$VAULT" -name '*.md' | wc -l) files, $RUNS runs)"
-search_case "literal 春天" '"春天"' true false -F -e 春天 -g '*.md'
-search_case "literal 青帆写作" '"青帆写作"' true false -F -e 青帆写作 -g '*.md'
-search_case "case-insensitive" '"markdown"' false false -i -F -e markdown -g '*.md'
+echo "search_vault vs rg --json ($(du -sh "$VAULT" | cut -f1), $(find "$VAULT" -name '*.md' | wc -l) files, median of $RUNS alternated runs)"
+search_case "common word 春天" '"春天"' true false -F -e 春天 -g '*.md'
+search_case "rare word 青帆写作" '"青帆写作"' true false -F -e 青帆写作 -g '*.md'
+search_case "case-insensitive markdown" '"markdown"' false false -i -F -e markdown -g '*.md'
 search_case "regex date" '"\\d{4}-\\d{2}-\\d{2}"' true true -e '\d{4}-\d{2}-\d{2}' -g '*.md'
 
-echo "replace_in_vault on a query hitting every file (a copy of the vault), vs sed -i"
+echo "replace_in_vault on a query hitting every file, vs sed -i (each run on a fresh copy of the vault)"
 request replace_in_vault "{\"vaultRoot\":\"$WORK/copy\",\"query\":\"的\",\"replacement\":\"之\",\"fuzzy\":false,\"caseSensitive\":true,\"regex\":false}" >"$WORK/replace.json"
-printf '%q <%q >%q\n' "$HARNESS" "$WORK/replace.json" "$WORK/replace.out" >"$WORK/replace.sh"
+printf 'rm -rf %q && cp -r %q %q\n' "$WORK/copy" "$VAULT" "$WORK/copy" >"$WORK/prepare.sh"
 printf '%q ' find "$WORK/copy" -name '*.md' -exec sed -i 's/的/之/g' '{}' + >"$WORK/sed.sh"
-hyperfine -N --runs 3 --export-json "$WORK/h.json" \
-  --prepare "sh -c 'rm -rf $WORK/copy && cp -r $VAULT $WORK/copy'" \
-  "bash $WORK/replace.sh" "bash $WORK/sed.sh" >/dev/null
-printf '%-22s files rewritten: %s   ' "replace 的 -> 之" "$(head -c 100 "$WORK/replace.out")"
-ratio "$WORK/h.json"
+compare "  replace 的 -> 之" "<= 1.0x" "$HARNESS < $WORK/replace.json > $WORK/replace.out" "bash $WORK/sed.sh" "bash $WORK/prepare.sh"
+echo "    files rewritten by the last run: $(head -c 100 "$WORK/replace.out")"
 
-echo "watcher: burst of 1000 file writes"
-python3 "$BENCH/watch-burst.py" "$HARNESS" "$WORK/burst"
+echo "watcher: bursts of 1000 file writes (no reference tool; target: every changed file reported)"
+python3 watch-burst.py "$HARNESS" "$WORK/burst" || verdict_missed=1
+verdict_exit

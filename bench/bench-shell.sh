@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Desktop shell against reference tools, measured in the same run:
-#   start-up to the page's first render and resident memory of all processes: velmar vs
-#   WebKitGTK's MiniBrowser on a static local page; print_html_to_pdf of a 100-page document vs
-#   chromium --print-to-pdf on the same file.
+# Desktop shell against reference tools, both sides alternated in the same run:
+#   start-up  exec -> the page's first contentful paint: velmar (fresh profile, welcome screen) vs
+#             WebKitGTK's MiniBrowser showing a trivial local page; target <= 1.1x;
+#   memory    all processes of each side with the generated 1 MB document open, once memory has
+#             stopped growing: velmar started on the document vs MiniBrowser showing the same document
+#             as static HTML (static-document.mjs); anonymous memory <= 1.3x, resident <= 1.15x;
+#   print     print_html_to_pdf of a 100-page document vs chromium --print-to-pdf; target <= 1.1x.
+# Findings behind these figures: bench/NOTES.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 APP=$ROOT/build/velmar
 HARNESS=$ROOT/build/velmar-harness
 MINIBROWSER=/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser
-RUNS=${RUNS:-5}
+RUNS=${RUNS:-7}
+MEMORY_RUNS=${MEMORY_RUNS:-3}
 for f in "$APP" "$HARNESS" "$MINIBROWSER"; do [ -x "$f" ] || { echo "bench-shell: $f is missing" >&2; exit 1; }; done
+[ -d web/node_modules ] || (cd web && npm ci --no-audit --no-fund --loglevel=error)
+source bench/lib/verdict.sh
 
 work=$(mktemp -d)
 source "$ROOT/e2e/lib/display.sh"
@@ -35,22 +42,35 @@ kill_tree() {
   kill -9 $pids 2>/dev/null || true
   wait "$1" 2>/dev/null || true
 }
-rss_kb() { # resident memory of a process tree, in KiB
-  local total=0 kb
-  for p in $(descendants "$1"); do
-    kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$p/status" 2>/dev/null || echo 0)
-    total=$((total + ${kb:-0}))
-  done
-  echo "$total"
+memory_kb() { # "<anonymous KiB> <resident KiB>" of a process tree
+  local p
+  for p in $(descendants "$1"); do cat "/proc/$p/smaps_rollup" 2>/dev/null || true; done |
+    awk '/^Anonymous:/ { anon += $2 } /^Rss:/ { rss += $2 } END { print anon + 0, rss + 0 }'
 }
-median() { sort -n | awk '{a[NR]=$1} END {printf "%d\n", (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+# Memory once it has settled: anonymous memory within 1 MiB over the last five seconds (opening
+# the document on a busy machine takes a while, and the garbage its parsing leaves is collected
+# later), at most 90 s.
+settled_memory_kb() {
+  local samples=() now
+  for _ in $(seq 90); do
+    sleep 1
+    now=$(memory_kb "$1")
+    samples+=("${now%% *}")
+    [ ${#samples[@]} -ge 5 ] || continue
+    printf '%s\n' "${samples[@]: -5}" | awk 'NR == 1 { lo = hi = $1 } { if ($1 < lo) lo = $1; if ($1 > hi) hi = $1 }
+      END { exit (hi - lo < 1024) ? 0 : 1 }' && break
+  done
+  echo "$now"
+}
 
-# One start: prints "<ms to first render> <KiB resident after settling>".
-# $1 = pattern of the render line, rest = command. The line carries its own
-# wall-clock stamp (ns or ms), so output buffering does not count.
-# Each tool keeps one home across its runs, so caches it builds on first use (GStreamer's
-# registry, fontconfig) are warm, as on a desktop; a first run that fills them is not counted.
+# One start: prints "<ms to first contentful paint>", or with --memory "<anonymous KiB> <RSS KiB>".
+# $1 = pattern of the render line, rest = command. The line carries its own wall-clock stamp (ns or
+# ms), so output buffering does not count. Each tool keeps one home across its runs, so caches it
+# builds on first use (GStreamer's registry, fontconfig) are warm, as on a desktop; a first run that
+# fills them is not counted.
 measure_start() {
+  local memory=""
+  [ "$1" = --memory ] && { memory=1; shift; }
   local pattern=$1; shift
   local home="$work/home-${1##*/}"
   mkdir -p "$home/run" && chmod 700 "$home/run"
@@ -59,15 +79,20 @@ measure_start() {
   HOME=$home XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config \
     XDG_RUNTIME_DIR=$home/run VELMAR_REPORT_STARTUP=1 "$@" >"$out" 2>&1 &
   app=$!
-  for _ in $(seq 1800); do
+  # The stamp comes from the page's clock, so how often this looks does not change the figure.
+  for _ in $(seq 3000); do
     grep -q "$pattern" "$out" 2>/dev/null && break
     sleep 0.05
   done
   stamp=$(grep -m1 "$pattern" "$out" | grep -oE '[0-9]{13,}' | tail -1 || true)
-  [ -n "$stamp" ] || { echo "bench-shell: no render line from $1:" >&2; cat "$out" >&2; kill_tree "$app"; app=""; return 1; }
+  if [ -z "$stamp" ]; then
+    if kill -0 "$app" 2>/dev/null; then echo "bench-shell: $1 still had not painted after 150 s:" >&2
+    else echo "bench-shell: $1 ended before it painted:" >&2; fi
+    cat "$out" >&2
+    kill_tree "$app"; app=""; return 1
+  fi
   [ ${#stamp} -le 13 ] && stamp=$((stamp * 1000000))  # milliseconds -> nanoseconds
-  sleep 2  # let the processes settle before reading their memory
-  echo "$(((stamp - start) / 1000000)) $(rss_kb "$app")"
+  if [ -n "$memory" ]; then settled_memory_kb "$app"; else echo $(((stamp - start) / 1000000)); fi
   kill_tree "$app"
   app=""
 }
@@ -85,22 +110,57 @@ new PerformanceObserver((list, observer) => {
 HTML
 
 # Both sides report the browser's own first-contentful-paint entry on the page's clock: the static
-# page on the console (WebKitGTK writes console messages to stderr), velmar once its page has
-# signalled shell:page_rendered ("velmar rendered <ns>" on stdout).
-mini=("$MINIBROWSER" --enable-write-console-messages-to-stdout=true "file://$work/page.html")
-measure_start "bench rendered" "${mini[@]}" >/dev/null
-measure_start "velmar rendered" "$APP" >/dev/null
-for _ in $(seq "$RUNS"); do
-  measure_start "bench rendered" "${mini[@]}" >>"$work/mini.txt"
-  measure_start "velmar rendered" "$APP" >>"$work/velmar.txt"
+# page on the console, velmar once its page has signalled shell:page_rendered ("velmar rendered
+# <ns>" on stdout). Same window size on both sides.
+# mini [--memory] URL, velmar [--memory] [FILE]
+mini() {
+  local memory=(); [ "$1" = --memory ] && { memory=(--memory); shift; }
+  measure_start "${memory[@]}" "bench rendered" "$MINIBROWSER" --geometry=1280x820 --enable-write-console-messages-to-stdout=true "$1"
+}
+velmar() {
+  local memory=(); [ "${1:-}" = --memory ] && { memory=(--memory); shift; }
+  measure_start "${memory[@]}" "velmar rendered" "$APP" "$@"
+}
+mini "file://$work/page.html" >/dev/null
+velmar >/dev/null
+for i in $(seq "$RUNS"); do
+  if [ $((i % 2)) = 1 ]; then
+    mini "file://$work/page.html" >>"$work/mini.txt"
+    velmar >>"$work/velmar.txt"
+  else
+    velmar >>"$work/velmar.txt"
+    mini "file://$work/page.html" >>"$work/mini.txt"
+  fi
 done
+verdict "start-up, exec -> first contentful paint, vs MiniBrowser on a trivial page (median of $RUNS alternated)" \
+  "$(median <"$work/velmar.txt")" "$(median <"$work/mini.txt")" ms "<= 1.1x"
+# Runs i of both sides were taken back to back: the spread of their ratios shows the noise.
+paste -d' ' "$work/velmar.txt" "$work/mini.txt" | awk '{ print $1 / $2 }' | sort -g |
+  awk '{ r[NR] = $1 } END { printf "  ratio of each alternated pair: lowest quarter %.2f, median %.2f, highest quarter %.2f\n",
+    r[int((NR + 3) / 4)], r[int((NR + 1) / 2)], r[int((3 * NR + 3) / 4)] }'
 
-v_ms=$(cut -d' ' -f1 "$work/velmar.txt" | median); m_ms=$(cut -d' ' -f1 "$work/mini.txt" | median)
-v_kb=$(cut -d' ' -f2 "$work/velmar.txt" | median); m_kb=$(cut -d' ' -f2 "$work/mini.txt" | median)
-printf 'start-up to first render (median of %d): velmar %d ms, MiniBrowser %d ms, ratio %.2f (target <= 1.2)\n' \
-  "$RUNS" "$v_ms" "$m_ms" "$(awk -v a="$v_ms" -v b="$m_ms" 'BEGIN {print a / b}')"
-printf 'resident memory, all processes (median): velmar %d MiB, MiniBrowser %d MiB, ratio %.2f (target <= 1.3)\n' \
-  "$((v_kb / 1024))" "$((m_kb / 1024))" "$(awk -v a="$v_kb" -v b="$m_kb" 'BEGIN {print a / b}')"
+# The 1 MB document: velmar opens it from its command line, MiniBrowser shows it as static HTML.
+mkdir -p "$work/doc"
+node bench/static-document.mjs "$work/doc"
+for i in $(seq "$MEMORY_RUNS"); do
+  if [ $((i % 2)) = 1 ]; then
+    mini --memory "file://$work/doc/big.html" >>"$work/mini-mem.txt"
+    velmar --memory "$work/doc/big.md" >>"$work/velmar-mem.txt"
+  else
+    velmar --memory "$work/doc/big.md" >>"$work/velmar-mem.txt"
+    mini --memory "file://$work/doc/big.html" >>"$work/mini-mem.txt"
+  fi
+done
+# The same without the document, once each, to show what the document itself adds.
+velmar --memory >"$work/velmar-empty.txt"
+mini --memory "file://$work/page.html" >"$work/mini-empty.txt"
+mib() { awk -v c="$1" '{ printf "%.0f\n", $c / 1024 }' "$2" | median; }
+verdict "memory with the 1 MB document open, anonymous, vs MiniBrowser on it as static HTML (median of $MEMORY_RUNS)" \
+  "$(mib 1 "$work/velmar-mem.txt")" "$(mib 1 "$work/mini-mem.txt")" MiB "<= 1.3x"
+verdict "memory with the 1 MB document open, resident, vs MiniBrowser on it as static HTML" \
+  "$(mib 2 "$work/velmar-mem.txt")" "$(mib 2 "$work/mini-mem.txt")" MiB "<= 1.15x"
+echo "  anonymous memory the document adds: velmar $(( $(mib 1 "$work/velmar-mem.txt") - $(mib 1 "$work/velmar-empty.txt") )) MiB," \
+  "MiniBrowser $(( $(mib 1 "$work/mini-mem.txt") - $(mib 1 "$work/mini-empty.txt") )) MiB"
 
 # A 100-page document with @page rules and page numbers.
 python3 - "$work" <<'PY'
@@ -118,19 +178,10 @@ open(f"{work}/print.jsonl", "w").write(json.dumps(req) + "\n")
 PY
 no_sandbox=""
 [ "$(id -u)" -eq 0 ] && no_sandbox="--no-sandbox"
-print_velmar() { "$HARNESS" <"$work/print.jsonl" >/dev/null; }
-print_chromium() {
-  chromium --headless $no_sandbox --disable-gpu --no-pdf-header-footer --print-to-pdf="$work/chromium.pdf" \
-    "file://$work/doc.html" >/dev/null 2>&1
-}
-elapsed_ms() { local t0; t0=$(date +%s%N); "$@"; echo $((($(date +%s%N) - t0) / 1000000)); }
-# Alternating runs, so that load from other users of the machine falls on both sides alike.
-print_velmar; print_chromium
-for _ in $(seq "$RUNS"); do
-  elapsed_ms print_velmar >>"$work/print-velmar.txt"
-  elapsed_ms print_chromium >>"$work/print-chromium.txt"
-done
+printf '%q ' chromium --headless $no_sandbox --disable-gpu --no-pdf-header-footer --print-to-pdf="$work/chromium.pdf" \
+  "file://$work/doc.html" >"$work/chromium.sh"
+read -r v_ms c_ms _ <<<"$(python3 bench/lib/alternate.py "$RUNS" 1 "$HARNESS < $work/print.jsonl" "bash $work/chromium.sh" |
+  awk '{ printf "%.0f %.0f", $1 * 1000, $2 * 1000 }')"
 pages=$(pdfinfo "$work/velmar.pdf" | awk '/^Pages:/ {print $2}')
-v_ms=$(median <"$work/print-velmar.txt"); c_ms=$(median <"$work/print-chromium.txt")
-printf 'print_html_to_pdf, %d pages (median of %d): velmar %d ms, chromium --print-to-pdf %d ms, ratio %.2f (target <= 1.1)\n' \
-  "$pages" "$RUNS" "$v_ms" "$c_ms" "$(awk -v a="$v_ms" -v b="$c_ms" 'BEGIN {print a / b}')"
+verdict "print_html_to_pdf, $pages pages, vs chromium --print-to-pdf (median of $RUNS alternated)" "$v_ms" "$c_ms" ms "<= 1.1x"
+verdict_exit

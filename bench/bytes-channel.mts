@@ -9,7 +9,8 @@
 //   memory  how far the host process's peak resident memory rose above what it used before the
 //           call (the kernel's high-water mark is reset first); the web process's rise is shown too.
 //
-// Reference, in the same run: Python writing the same number of bytes to a file.
+// Reference, in the same run, one write after every round: Python writing the same number of bytes
+// to a file. Usage: bytes-channel.mts FIGURES_FILE
 import { execFileSync } from "node:child_process";
 import { readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -17,8 +18,7 @@ import { launchApp } from "../e2e/lib/app.ts";
 
 const SIZE = 20 * 1024 * 1024;
 const ROUNDS = 3;
-const TIME_TARGET_MS = 500;
-const MEMORY_TARGET = 4; // times the file's size
+const figuresPath = process.argv[2]!;
 
 function kib(pid: number, field: string): number {
   const m = readFileSync(`/proc/${pid}/status`, "utf8").match(new RegExp(`^${field}:\\s+(\\d+) kB`, "m"));
@@ -45,8 +45,13 @@ function cpuMs(pids: number[]): number {
 }
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
 
+/** Python writing the same number of bytes to a file, in milliseconds. */
+function pythonWrite(path: string): number {
+  const script = "import sys,time\ndata=bytes(int(sys.argv[2]))\nt=time.perf_counter()\nf=open(sys.argv[1],'wb'); f.write(data); f.close()\nprint((time.perf_counter()-t)*1000)";
+  return Number(execFileSync("python3", ["-c", script, path, String(SIZE)]).toString());
+}
+
 const app = await launchApp();
-let failed = false;
 try {
   const host = app.appPid();
   if (!host) throw new Error("the application is not running");
@@ -59,6 +64,7 @@ try {
   const hostCpu: number[] = [];
   const hostRise: number[] = [];
   const webRise: number[] = [];
+  const reference: number[] = [];
   for (let round = 0; round < ROUNDS; round++) {
     // The page's bytes exist before the call, as an export's do.
     await app.browser.execute((size: number) => {
@@ -92,39 +98,19 @@ try {
     hostRise.push((kib(host, "VmHWM") - before.host) * 1024);
     webRise.push(web.reduce((sum, p, i) => sum + (kib(p, "VmHWM") - before.web[i]!) * 1024, 0));
     await app.browser.execute(() => delete (window as any).__exportBytes);
+    reference.push(pythonWrite(join(app.dirs.root, "reference.bin")));
   }
-
-  const reference = median(
-    Array.from({ length: ROUNDS }, () =>
-      Number(
-        execFileSync("python3", [
-          "-c",
-          "import os,sys,time\ndata=bytes(int(sys.argv[2]))\nt=time.perf_counter()\nf=open(sys.argv[1],'wb'); f.write(data); f.close()\nprint((time.perf_counter()-t)*1000)",
-          join(app.dirs.root, "reference.bin"),
-          String(SIZE),
-        ]).toString(),
-      ),
-    ),
-  );
 
   const ms = median(times);
   const rise = median(hostRise);
-  const timeOk = ms <= TIME_TARGET_MS;
-  const memoryOk = rise <= MEMORY_TARGET * SIZE;
-  failed = !timeOk || !memoryOk;
-  console.log(`page -> disk, 20 MiB through the page's channel (median of ${ROUNDS}): ${ms.toFixed(0)} ms`);
-  console.log(`reference: Python writing 20 MiB to a file: ${reference.toFixed(0)} ms; ratio ${(ms / reference).toFixed(1)}`);
-  console.log(`target: <= ${TIME_TARGET_MS} ms -> ${timeOk ? "met" : "MISSED"}`);
   console.log(
-    `processor time of the application's processes for the call: ${median(cpu).toFixed(0)} ms, ` +
-      `of which the host ${median(hostCpu).toFixed(0)} ms (load average ${readFileSync("/proc/loadavg", "utf8").split(" ")[0]})`,
+    `  processor time of the application's processes for the call: ${median(cpu).toFixed(0)} ms, ` +
+      `of which the host ${median(hostCpu).toFixed(0)} ms`,
   );
-  console.log(
-    `host peak memory rise: ${(rise / SIZE).toFixed(2)}x the file (${(rise / 1048576).toFixed(0)} MiB); ` +
-      `web process: ${(median(webRise) / SIZE).toFixed(2)}x`,
-  );
-  console.log(`target: host <= ${MEMORY_TARGET}x the file -> ${memoryOk ? "met" : "MISSED"}`);
+  console.log(`  web process peak memory rise: ${(median(webRise) / SIZE).toFixed(2)}x the file`);
+  // bench-bytes.sh prints the verdicts: "<channel ms> <reference ms> <host peak rise MiB>".
+  writeFileSync(figuresPath, `${ms.toFixed(0)} ${median(reference).toFixed(0)} ${(rise / 1048576).toFixed(0)}\n`);
 } finally {
   await app.close();
 }
-process.exit(failed ? 1 : 0);
+

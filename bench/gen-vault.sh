@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
 # Generates a vault of exactly 5000 listable nodes (folders and .md files, one chain 40 levels
-# deep) plus entries a scan skips (dot-folders, other extensions). Usage: gen-vault.sh DIR
+# deep) plus entries a scan skips (dot-folders, other extensions). Usage: gen-vault.sh DIR (an
+# empty folder; lib/corpus.sh decides when to generate)
 set -euo pipefail
 out=$1
-marker="$out/.generated-v1"
-[ -e "$marker" ] && exit 0
-rm -rf "$out"
 mkdir -p "$out"
 nodes=0
 note() { printf '# %s\n\n正文 %s，一些文字。\n' "$2" "$3" >"$1"; nodes=$((nodes + 1)); }
@@ -41,6 +39,4 @@ done
 mkdir -p "$out/.history/loose-1.md" "$out/.git"
 for i in $(seq 1 50); do printf 'old %d\n' "$i" >"$out/.history/loose-1.md/snap_$i.md"; done
 for i in $(seq 1 50); do printf 'x' >"$out/attachment-$i.txt"; done
-
-touch "$marker"
 echo "generated $nodes nodes in $out"

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Drives the harness's watcher through bursts of writes and reports events and peak memory.
+"""Drives the harness's watcher through bursts of writes and reports events and peak memory;
+exits 1 when the first change of a file was never reported.
 
 usage: watch-burst.py HARNESS WORK_DIR
 """
@@ -23,7 +24,7 @@ def main():
     harness, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
     proc = subprocess.Popen([harness], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-    files, tree = {}, [0]
+    files, tree, missed = {}, [0], [0]
     answered = threading.Event()
 
     def reader():
@@ -55,6 +56,7 @@ def main():
             time.sleep(0.01)
         took = time.monotonic() - start
         missing = len(wanted - files.keys())
+        missed[0] += missing
         print(f"  {label}: {len(paths)} writes in {took:.2f} s, fs-file-changed for {len(files)} files "
               f"({sum(files.values())} reports), fs-changed {tree[0]}, first change missing for {missing}, "
               f"peak memory {peak_kb(proc.pid)} KB (at start {before} KB)")
@@ -64,6 +66,8 @@ def main():
     burst("1000 files again", [os.path.join(work, f"n{i}.md") for i in range(1000)])
     proc.stdin.close()
     proc.wait(10)
+    print(f"  every changed file reported: {'met' if missed[0] == 0 else 'MISSED'}")
+    sys.exit(1 if missed[0] else 0)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 import { X } from "lucide-react";
-import { Suspense, lazy, useEffect, useState } from "react";
+import { Suspense, useEffect, useState } from "react";
+import { lazyAfterPaint } from "../afterPaint";
 import { ArticleListSlot, FindPanelSlot, FolderTreeSlot, HistoryPaneSlot, WelcomeSlot } from "../slots";
 import { useDisplayStore } from "../stores/displayStore";
 import { useLayoutStore } from "../stores/layoutStore";
@@ -11,14 +12,7 @@ import { StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
 import { noNativeMenu } from "./overlay";
 
-// The editor's code (ProseMirror, markdown-it) is fetched and run only after the window's first
-// paint, so that paint does not wait for it. A task queued from a frame callback runs once that
-// frame has been painted.
-const LazyEditorPanel = lazy(async () => {
-  await new Promise((painted) => requestAnimationFrame(() => setTimeout(painted)));
-  const { EditorPanel } = await import("../EditorPanel");
-  return { default: EditorPanel };
-});
+const LazyEditorPanel = lazyAfterPaint(async () => (await import("../EditorPanel")).EditorPanel);
 
 function EditorPanel({ slot }: { slot: 0 | 1 }) {
   return (
