@@ -11,7 +11,7 @@ APT_PACKAGES=(
   xvfb xauth dbus dbus-x11 webkit2gtk-driver chromium poppler-utils openbox xdotool python3-gi gir1.2-glib-2.0
   fonts-noto-cjk fonts-noto-color-emoji
   python3-fonttools python3-brotli
-  ripgrep hyperfine wrk fd-find
+  ripgrep hyperfine wrk fd-find xclip
   libsodium-dev librsvg2-bin desktop-file-utils appstream lintian dpkg-dev fakeroot xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin x11-utils
 )
 
