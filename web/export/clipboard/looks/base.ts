@@ -93,5 +93,6 @@ export function applyBase(root: Element, t: BaseTokens): void {
   styleAll(root, "nav", `margin:0 0 ${t.paraSpacing}`);
   styleAll(root, "nav ol", "list-style:none;margin:0;padding:0");
   styleAll(root, "nav a", `color:${t.text}`);
+  if (root.firstElementChild) addStyle(root.firstElementChild, "margin-top:0");
   for (const level of [2, 3, 4, 5, 6]) styleAll(root, `nav .toc-l${level}`, `padding-left:${(level - 1) * 1.2}em`);
 }
