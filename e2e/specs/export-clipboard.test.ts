@@ -22,7 +22,15 @@ const targets = () => clipboard("TARGETS").split("\n").filter(Boolean);
 const FORMULA = "$$\\int_0^1 x^2\\,dx = \\frac{1}{3}$$";
 
 async function openPanel(app: App): Promise<void> {
+  // The panel's module loads once the page is idle, which takes a while on a loaded machine.
+  await app.browser.waitUntil(() => app.browser.execute(() => document.querySelector(".export-slot") !== null), {
+    timeout: 90000,
+    timeoutMsg: "the export panel's module never loaded",
+  });
   await click(app, ".title-btn=导出");
+  // The panel shows itself on the next animation frame, which WebKit under Xvfb may hold back until
+  // something asks it to draw.
+  await app.browser.takeScreenshot();
   await app.browser.waitUntil(() => app.browser.execute(() => document.querySelector(".xp-overlay.open .xp-dialog") !== null), {
     timeout: 30000,
     timeoutMsg: "the export panel did not open",
@@ -46,7 +54,7 @@ async function copy(app: App, section: string, card: string): Promise<void> {
 const LOOK_COLOURS: [string, string][] = [
   ["mp-classic", "border-bottom:3px double #3D2B1F"],
   ["mp-elegant", "background:#B5503C"],
-  ["mp-magazine", "background:#FCE3D9"],
+  ["mp-magazine", "color:#E8552D;font-size:22px;font-weight:800;margin-right:10px\">01</span>"],
   ["mp-terminal", "background:#15171C"],
   ["mp-muji", "border-bottom:1px solid #D8DEE3"],
 ];

@@ -20,9 +20,9 @@ async function write(text: string, html: string | null): Promise<string> {
 
 /** HTML as text/html, its readable text as the plain alternative. */
 export function copyHtml(html: string): Promise<string> {
-  const holder = document.createElement("div");
-  holder.innerHTML = html;
-  return write(plainTextOf(holder), html);
+  // An inert document: reading the text loads none of the article's images.
+  const body = new DOMParser().parseFromString(html, "text/html").body;
+  return write(plainTextOf(body), html);
 }
 
 export function copyText(text: string): Promise<string> {
