@@ -12,7 +12,7 @@ APT_PACKAGES=(
   fonts-noto-cjk fonts-noto-color-emoji
   python3-fonttools python3-brotli
   python3-docx libreoffice-writer-nogui libreoffice-math-nogui
-  ripgrep hyperfine wrk fd-find
+  ripgrep hyperfine wrk fd-find xclip
   libsodium-dev librsvg2-bin desktop-file-utils appstream lintian dpkg-dev fakeroot xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin x11-utils
 )
 

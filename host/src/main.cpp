@@ -15,6 +15,7 @@
 #include "core/app_identity.h"
 #include "platform/app_install.h"
 #include "platform/linux/shell/app_shell.h"
+#include "platform/linux/shell/gtk_clipboard.h"
 #include "platform/single_instance.h"
 
 namespace {
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
   shell::AppShell shell(options);
   app::PendingOpenSlot pending;
   if (auto file = app::pending_file_from_argv(args, cwd)) pending.put(std::move(*file));
-  app::HostContext context{shell, pending};
+  shell::GtkRichClipboard clipboard([&shell](std::function<void()> fn) { shell.on_main(std::move(fn)); });
+  app::HostContext context{shell, pending, &clipboard};
   auto router = std::make_unique<app::Router>();
   app::register_all_commands(*router, context);
 

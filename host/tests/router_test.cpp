@@ -132,7 +132,7 @@ TEST(Catalogue, RegistersEveryCommandWithItsKind) {
       "list_system_fonts", "mcp_bridge_start", "mcp_bridge_stop", "mcp_bridge_status", "mcp_bridge_get_config",
       "mcp_bridge_set_config", "mcp_bridge_open_config_dir", "mcp_bridge_get_templates",
       "mcp_bridge_set_templates", "mcp_export_done", "mcp_active_done", "mcp_write_export", "update_check",
-      "update_install"};
+      "update_install", "write_clipboard"};
   auto names = router.names();
   EXPECT_EQ(names.size(), expected.size());
   for (const auto& name : expected) {

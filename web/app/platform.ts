@@ -176,6 +176,10 @@ export const platform = {
     onProgress: (callback: (progress: UpdateProgress) => void): Promise<Unlisten> =>
       listen("update:progress", (payload) => callback(payload as UpdateProgress)),
   },
+  clipboard: {
+    /** Offers `text` as plain text and, when given, `html` as text/html, until something else is copied. */
+    write: (text: string, html: string | null) => invoke<null>("write_clipboard", { text, html }),
+  },
   exporter: {
     printHtmlToPdf: (html: string, outputPath: string) => invoke<null>("print_html_to_pdf", { html, outputPath }),
   },

@@ -5,6 +5,7 @@ import type { WordCountStats } from "../app/stores/panelStore";
 import { platform } from "../app/platform";
 import { buildBasicHtml, buildStandardHtml, HTML_DOCUMENT_WIDTH } from "./documents/html";
 import { buildBasicPdf, buildStandardPdf } from "./documents/pdf";
+import { clipboardExporters, clipboardPreviewers } from "./clipboard/cards";
 import type { CardId } from "./panel/sections";
 import { useExportSettingsStore, type ExportSettings } from "./settings/exportSettingsStore";
 import { customCardSettings, standardCardSettings } from "./word/cardSettings";
@@ -75,6 +76,7 @@ export const cardExporters: Partial<Record<CardId, CardExporter>> = {
   "pdf-standard": pdfExporter(
     async ({ doc, vaultRoot, title }) => (await buildStandardPdf(doc, vaultRoot, settings().pdfProParams, title)).html,
   ),
+  ...clipboardExporters,
 };
 
 /** Text a preview renders before it keeps only headings: far more than its frame shows. */
@@ -114,4 +116,5 @@ export const cardPreviewers: Partial<Record<CardId, CardPreviewer>> = {
   })),
   "pdf-basic": pagePreview(({ doc, vaultRoot, title }) => buildBasicPdf(doc, vaultRoot, settings().pdfParams, title, true)),
   "pdf-standard": pagePreview(({ doc, vaultRoot, title }) => buildStandardPdf(doc, vaultRoot, settings().pdfProParams, title, true)),
+  ...clipboardPreviewers,
 };

@@ -4,6 +4,7 @@ import type { Node } from "prosemirror-model";
 import { parseMarkdown } from "../../editor/parse";
 import { platform } from "../../app/platform";
 import { buildBasicHtml } from "../documents/html";
+import { BRIDGE_CLIPBOARD_FORMATS } from "../clipboard/bridgeFormats";
 import { buildBasicPdf } from "../documents/pdf";
 import { useExportSettingsStore } from "../settings/exportSettingsStore";
 import { bridgeWordInput } from "../word/bridgeSettings";
@@ -71,7 +72,7 @@ export function applyEnhancements(html: string, enhancements: Enhancements | nul
 }
 
 /** Formats whose renderer is not part of the program yet. */
-const NOT_YET_AVAILABLE = new Set(["longimg", "xhs-pic", "mp", "zhihu", "xhs-text"]);
+const NOT_YET_AVAILABLE = new Set(["longimg", "xhs-pic"]);
 
 export async function runMcpExport(request: ExportRequest, doc: Node, vaultRoot: string): Promise<McpResult> {
   const base = exportBaseName(request.path);
@@ -91,8 +92,11 @@ export async function runMcpExport(request: ExportRequest, doc: Node, vaultRoot:
       await platform.exporter.printHtmlToPdf(page.html, outputPath);
       return { kind: "written", outputPath };
     }
-    default:
+    default: {
+      const clipboard = BRIDGE_CLIPBOARD_FORMATS[request.format];
+      if (clipboard) return { kind: "clipboard", ...(await clipboard(doc, vaultRoot)) };
       throw new Error(NOT_YET_AVAILABLE.has(request.format) ? "format_not_available" : "unsupported_format");
+    }
   }
 }
 

@@ -69,6 +69,20 @@ describe("export requests", () => {
     expect(toast()).toEqual(["MCP 已交付 AI（剪贴板内容）", "ok"]);
   });
 
+  it.each([
+    ["mp", "text/html", /^<h1 style="[^"]*color:#3D2B1F[^"]*">第一章<\/h1>/],
+    ["zhihu", "text/html", /^<h1>第一章<\/h1>\s*<p>正文 \$x\$。<\/p>/],
+    ["xhs-text", "text/plain", /^第一章\n\n正文 \[x\]。\n\n#标签1 #标签2 #标签3$/],
+  ])("answers the %s format's content in the answer and leaves the clipboard alone", async (format, mimeType, content) => {
+    await handleExportRequest(request({ format, dest: "clipboard" }));
+    const [answer] = done();
+    expect(answer).toMatchObject({ reqId: "r1", ok: true, mimeType });
+    expect(answer.content).toMatch(content);
+    expect(host.callsOf("write_clipboard")).toEqual([]);
+    expect(host.callsOf("mcp_write_export")).toEqual([]);
+    expect(toast()).toEqual(["MCP 已交付 AI（剪贴板内容）", "ok"]);
+  });
+
   it("prints a PDF to the path the vault's exports give it", async () => {
     await handleExportRequest(request({ format: "pdf", vault: "别处", path: "\\b.md" }));
     expect(host.callsOf("mcp_write_export")).toEqual([{ vaultRoot: OTHER.path, filename: "b.pdf", data: new Uint8Array() }]);
@@ -84,7 +98,7 @@ describe("export requests", () => {
     ["no open vault", request({}), "no_vault_open"],
     ["a template saved for another format", request({ preset: { kind: "settings_template", name: "t" } }), "template_not_found"],
     ["a format the page does not know", request({ format: "docx" }), "unsupported_format"],
-    ["a format whose renderer is not there yet", request({ format: "mp", dest: "clipboard" }), "format_not_available"],
+    ["a format whose renderer is not there yet", request({ format: "word" }), "format_not_available"],
     ["a missing file", request({ path: "nope.md" }), "No such file or directory (os error 2)"],
   ])("fails for %s and says so", async (name, req, error) => {
     templates = [{ name: "t", format: "pdf", createdAt: 1, settings: {} }];

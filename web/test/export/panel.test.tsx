@@ -9,6 +9,7 @@ import { registerEditor } from "../../app/editorRegistry";
 import { useDisplayStore } from "../../app/stores/displayStore";
 import { useLayoutStore } from "../../app/stores/layoutStore";
 import { usePanelStore } from "../../app/stores/panelStore";
+import { useToastStore } from "../../app/stores/toastStore";
 import { useVaultStore } from "../../app/stores/vaultStore";
 import { previewPart } from "../../export/cardExporters";
 import { ExportPanel } from "../../export/panel/ExportPanel";
@@ -242,6 +243,36 @@ describe("the export action", () => {
     expect(footer()).toBe("PrintToPdf error: chromium exited with status 1");
     expect(($(".xp-action") as HTMLButtonElement).disabled).toBe(false);
   });
+
+  it.each([
+    ["mp", "mp-elegant", "text/html"],
+    ["zhihu", "zhihu", "text/html"],
+    ["zhihu", "xhs-text", "text/plain"],
+  ])("copies the %s card %s to the clipboard as %s", async (section, card, type) => {
+    showDocument("# 标题\n\n正文**重点**。");
+    await choose(section, card);
+    expect(text(".xp-action")).toBe("复制");
+    await runAction();
+    const [write] = host.callsOf("write_clipboard");
+    if (type === "text/html") {
+      expect(write.html).toContain("重点");
+      expect(write.text).toBe("标题\n\n正文重点。");
+    } else {
+      expect(write).toEqual({ text: "标题\n\n正文重点。\n\n#标签1 #标签2 #标签3", html: null });
+    }
+    expect(footer()).toBe("已复制");
+  });
+
+  it("keeps a clipboard failure on screen and shows it as a toast", async () => {
+    showDocument("正文");
+    host.handlers.write_clipboard = () => {
+      throw "clipboard not available";
+    };
+    await choose("mp", "mp-classic");
+    await runAction();
+    expect(footer()).toBe("clipboard not available");
+    expect([useToastStore.getState().message, useToastStore.getState().variant]).toEqual(["复制失败：clipboard not available", "err"]);
+  });
 });
 
 describe("previews", () => {
@@ -284,6 +315,23 @@ describe("previews", () => {
     };
     expect(kinds(previewPart(long, 40))).toEqual(["toc", "一", "甲", "乙", "二", "三"]);
     expect(previewPart(long, 1000)).toBe(long);
+  });
+
+  it("shows an article look on its page, dark for the terminal look", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    showDocument("# 春\n\n正文");
+    await openPanel();
+    await click('[data-section="mp"]');
+    const frame = () => document.querySelector("iframe")?.contentDocument?.documentElement.outerHTML ?? "";
+    for (const [card, page] of [["mp-muji", "#FFFFFF"], ["mp-terminal", "#15171C"]]) {
+      await click(`[data-card="${card}"]`);
+      await act(async () => vi.advanceTimersByTime(250));
+      await act(async () => vi.advanceTimersByTime(0));
+      expect(frame()).toContain(`padding:28px 48px;background:${page}`);
+      expect(frame()).toMatch(/<h1 style="[^"]*font-size:/);
+    }
+    expect(document.querySelector<HTMLIFrameElement>(".xp-frame-page")!.style.width).toBe("677px");
+    expect(text(".xp-preview")).toContain("仅预览开头 · 完整内容请复制");
   });
 
   it("shows the empty text with no card and nothing without an editor", async () => {

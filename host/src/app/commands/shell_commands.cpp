@@ -16,6 +16,12 @@ void register_shell_commands(Router& router, HostContext& context) {
     if (auto allowed = check_openable_url(url); !allowed) return std::unexpected(allowed.error());
     return answer(platform::open_with_default_handler(url));
   });
+
+  router.add_sync("write_clipboard", {string_arg("text"), nullable_string_arg("html")},
+                  [&context](const Args& a) -> CommandResult {
+                    if (!context.clipboard) return std::unexpected("clipboard not available");
+                    return answer(context.clipboard->write({a.str("text"), a.opt_str("html")}));
+                  });
 }
 
 }  // namespace velmar::app
