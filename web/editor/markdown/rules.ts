@@ -8,7 +8,7 @@ import type StateInline from "markdown-it/lib/rules_inline/state_inline.mjs";
 type BlockRule = (state: StateBlock, startLine: number, endLine: number, silent: boolean) => boolean;
 type InlineRule = (state: StateInline, silent: boolean) => boolean;
 
-function ruleOf<T>(ruler: unknown, name: string): T {
+export function ruleOf<T>(ruler: unknown, name: string): T {
   const rules = (ruler as { __rules__: { name: string; fn: T }[] }).__rules__;
   const rule = rules.find((candidate) => candidate.name === name)?.fn;
   if (!rule) throw new Error(`markdown-it has no ${name} rule`);
