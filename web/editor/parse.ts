@@ -517,5 +517,6 @@ export function parseMarkdown(text: string): Node {
     leading: around?.leading ?? "",
     // Without the blocks' sources the final line breaks are still kept.
     trailing: around?.trailing ?? /(?:\r\n?|\n)[ \t\r\n]*$/.exec(body)?.[0] ?? "",
+    sources: around?.sources ?? null,
   });
 }
