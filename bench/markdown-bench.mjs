@@ -124,7 +124,7 @@ try {
     console.log(`  parseMarkdown                ${tParse.toFixed(1)} ms  ratio ${(tParse / tRef).toFixed(2)}`);
     console.log(`  serializeMarkdown full       ${tFull.toFixed(1)} ms  ratio ${(tFull / tRef).toFixed(2)}`);
     console.log(`  serializeMarkdown one edit   ${tEdit.toFixed(1)} ms  ratio ${(tEdit / tRef).toFixed(2)}`);
-    summary[name] = { parse: tParse / tRef, full: tFull / tRef, edit: tEdit / tRef };
+    summary[name] = { reference: tRef, parse: tParse / tRef, full: tFull / tRef, edit: tEdit / tRef };
   }
   console.log(`RESULT ${JSON.stringify(summary)}`);
 } finally {

@@ -5,7 +5,7 @@ import type StateInline from "markdown-it/lib/rules_inline/state_inline.mjs";
 import { tex } from "@mdit/plugin-tex";
 import type { Node } from "prosemirror-model";
 import { documentSchema, widthFromStyle } from "./schema";
-import { buildDoc, tokenHandlers, type DocBuilder, type Handler, type TokenRule } from "./markdown/buildDoc";
+import { buildDoc, sharedAttrs, tokenHandlers, type DocBuilder, type Handler, type TokenRule } from "./markdown/buildDoc";
 import { lineEndingOf, recordSources } from "./markdown/blockSource";
 import {
   footnoteDefinition,
@@ -14,6 +14,7 @@ import {
   keepHiddenTableCells,
   keepReferenceDefinitions,
   rememberReferences,
+  ruleOf,
 } from "./markdown/rules";
 
 /** The markdown-it instance behind `parseMarkdown`; the writer and the image view share its link normalisation. */
@@ -34,7 +35,8 @@ markdownTokenizer.block.ruler.before("table", "front_matter", frontMatter);
 markdownTokenizer.block.ruler.before("reference", "footnote_definition", footnoteDefinition);
 keepReferenceDefinitions(markdownTokenizer);
 keepHiddenTableCells(markdownTokenizer);
-markdownTokenizer.core.ruler.push("task_list", taskList);
+// Before inline content is read, so that the marker is not read as part of it.
+markdownTokenizer.core.ruler.after("block", "task_list", taskList);
 markdownTokenizer.inline.ruler.before("link", "footnote_ref", footnoteRef);
 
 // ---------------------------------------------------------------------------------------------
@@ -42,13 +44,14 @@ markdownTokenizer.inline.ruler.before("link", "footnote_ref", footnoteRef);
 
 const TASK_MARKER = /^\[([ xX])\](?: |$)/;
 
-function taskMarker(tokens: Token[], itemOpen: number): RegExpExecArray | null {
+function taskMarker(state: StateCore, itemOpen: number): RegExpExecArray | null {
+  const tokens = state.tokens;
   const paragraph = tokens[itemOpen + 1];
   const inline = tokens[itemOpen + 2];
   if (paragraph?.type !== "paragraph_open" || inline?.type !== "inline") return null;
   const found = TASK_MARKER.exec(inline.content);
-  const first = inline.children?.[0];
-  if (!found || first?.type !== "text" || !first.content.startsWith(found[0].slice(0, 3))) return null;
+  // `[x]` is a link when a definition of `x` exists.
+  if (!found || (found[1] !== " " && (state.env as { references?: Record<string, unknown> }).references?.X !== undefined)) return null;
   return found;
 }
 
@@ -60,6 +63,7 @@ interface OpenList {
 }
 
 function taskList(state: StateCore): void {
+  if (state.inlineMode) return;
   const tokens = state.tokens;
   const lists: OpenList[] = [];
   const itemClose = new Map<number, number>();
@@ -74,7 +78,7 @@ function taskList(state: StateCore): void {
       case "list_item_open":
         itemStack.push(i);
         lists[lists.length - 1]?.items.push(i);
-        if (!taskMarker(tokens, i)) for (const list of lists) list.allMarked = false;
+        if (!taskMarker(state, i)) for (const list of lists) list.allMarked = false;
         break;
       case "list_item_close":
         itemClose.set(itemStack.pop()!, i);
@@ -86,14 +90,12 @@ function taskList(state: StateCore): void {
           tokens[list.open].type = "task_list_open";
           token.type = "task_list_close";
           for (const item of list.items) {
-            const found = taskMarker(tokens, item)!;
+            const found = taskMarker(state, item)!;
             tokens[item].type = "task_item_open";
             tokens[item].meta = { checked: found[1] !== " " };
             tokens[itemClose.get(item)!].type = "task_item_close";
             const inline = tokens[item + 2];
             inline.content = inline.content.slice(found[0].length);
-            const first = inline.children![0];
-            first.content = first.content.slice(Math.min(found[0].length, first.content.length));
           }
         }
         break;
@@ -345,12 +347,15 @@ function readHtml(handlers: Record<string, Handler>): void {
     }
     return footnoteDefinition(builder, token, tokens, i);
   };
-  const inline = handlers.inline;
-  handlers.inline = (builder, token, tokens, i) => {
+  handlers.inline = (builder, token) => {
+    // Inline content is read only now, so that its tokens are let go as soon as they are built
+    // into nodes; inline tokens the reader made itself come with their children.
+    let children = token.children ?? [];
+    if (!children.length) markdownTokenizer.inline.parse(token.content, markdownTokenizer, builder.env, children);
     // Inline HTML needs a "<" in the source: most paragraphs skip the walk.
-    if (token.content.includes("<") && token.children?.some((child) => child.type === "html_inline"))
-      token.children = replaceInlineHtml(reading(builder), token.children);
-    return inline(builder, token, tokens, i);
+    if (token.content.includes("<") && children.some((child) => child.type === "html_inline")) children = replaceInlineHtml(reading(builder), children);
+    builder.parseTokens(children);
+    builder.resetMarks();
   };
 }
 
@@ -375,11 +380,18 @@ function footnoteRef(state: StateInline, silent: boolean): boolean {
 // ---------------------------------------------------------------------------------------------
 // Tokens to document nodes.
 
+const alignmentAttrs = sharedAttrs((alignment: string) => ({ alignment }));
+
 function cellAlignment(token: Token): { alignment: string } | null {
   // markdown-it writes the alignment as exactly `text-align:X`.
   const style = token.attrGet("style");
-  return style?.startsWith("text-align:") ? { alignment: style.slice(11) } : null;
+  return style?.startsWith("text-align:") ? alignmentAttrs(style.slice(11)) : null;
 }
+
+const listAttrs = sharedAttrs((key: string) => ({ tight: key[0] === "t", bullet: key.slice(1) }));
+const orderedListAttrs = sharedAttrs((key: string) => ({ tight: key[0] === "t", order: Number(key.slice(1)) }));
+const headingAttrs = sharedAttrs((level: number) => ({ level }));
+const taskItemAttrs = sharedAttrs((checked: boolean) => ({ checked }));
 
 /** Whether a list's items are written without blank lines between them (markdown-it hides their paragraphs). */
 function tightList(tokens: Token[], open: number): boolean {
@@ -393,17 +405,14 @@ const rules: Record<string, TokenRule> = {
   blockquote: { block: "blockquote" },
   paragraph: { block: "paragraph" },
   list_item: { block: "list_item" },
-  bullet_list: { block: "bullet_list", getAttrs: (token, tokens, i) => ({ tight: tightList(tokens, i), bullet: token.markup }) },
+  bullet_list: { block: "bullet_list", getAttrs: (token, tokens, i) => listAttrs((tightList(tokens, i) ? "t" : "l") + token.markup) },
   ordered_list: {
     block: "ordered_list",
-    getAttrs: (token, tokens, i) => {
-      const start = token.attrGet("start");
-      return { order: start === null ? 1 : Number(start), tight: tightList(tokens, i) };
-    },
+    getAttrs: (token, tokens, i) => orderedListAttrs((tightList(tokens, i) ? "t" : "l") + (token.attrGet("start") ?? "1")),
   },
-  task_list: { block: "task_list", getAttrs: (token, tokens, i) => ({ tight: tightList(tokens, i), bullet: token.markup }) },
-  task_item: { block: "task_item", getAttrs: (token) => ({ checked: token.meta.checked }) },
-  heading: { block: "heading", getAttrs: (token) => ({ level: Number(token.tag.slice(1)) }) },
+  task_list: { block: "task_list", getAttrs: (token, tokens, i) => listAttrs((tightList(tokens, i) ? "t" : "l") + token.markup) },
+  task_item: { block: "task_item", getAttrs: (token) => taskItemAttrs(token.meta.checked) },
+  heading: { block: "heading", getAttrs: (token) => headingAttrs(token.tag.charCodeAt(1) - 0x30) },
   code_block: { block: "code_block", noCloseToken: true },
   fence: { block: "code_block", getAttrs: (token) => ({ language: token.info.trim() }), noCloseToken: true },
   hr: { node: "horizontal_rule" },
@@ -435,7 +444,7 @@ const rules: Record<string, TokenRule> = {
   table: { block: "table" },
   thead: { ignore: true },
   tbody: { ignore: true },
-  tr: { block: "table_row", getAttrs: (token) => ({ hidden: token.meta?.hidden ?? "" }) },
+  tr: { block: "table_row", getAttrs: (token) => (token.meta?.hidden ? { hidden: token.meta.hidden } : null) },
   th: { block: "table_header", getAttrs: cellAlignment },
   td: { block: "table_cell", getAttrs: cellAlignment },
   math_inline: { node: "math_inline", getAttrs: (token) => ({ tex: token.content }) },
@@ -475,10 +484,20 @@ handlers.link_open = (builder, token, tokens, i) => {
   if (tokens[i + 1]?.type === "link_close") builder.addNode(documentSchema.nodes.raw_inline, { text: "" });
 };
 
+const readInline = ruleOf<(state: StateCore) => void>(markdownTokenizer.core.ruler, "inline");
+const blockRules = markdownTokenizer.core.ruler.getRules("").filter((rule) => rule !== readInline);
+
+/** markdown-it's tokens for a text, with the inline content of each block still unread. */
+function blockTokens(text: string, env: object): Token[] {
+  const state = new markdownTokenizer.core.State(text, markdownTokenizer, env);
+  for (const rule of blockRules) rule(state);
+  return state.tokens;
+}
+
 /** The document for a Markdown text without remembering where its blocks came from. */
 export function readMarkdown(text: string): Node {
   const env = {};
-  return buildDoc(documentSchema, handlers, markdownTokenizer.parse(text, env), env).doc;
+  return buildDoc(documentSchema, handlers, blockTokens(text, env), env).finish(null);
 }
 
 /**
@@ -490,14 +509,14 @@ export function parseMarkdown(text: string): Node {
   const bom = text.charCodeAt(0) === 0xfeff;
   const body = bom ? text.slice(1) : text;
   const env = {};
-  const { doc, blocks } = buildDoc(documentSchema, handlers, markdownTokenizer.parse(body, env), env);
+  const { blocks, finish } = buildDoc(documentSchema, handlers, blockTokens(body, env), env);
   const around = recordSources(body, blocks);
-  const attrs = {
+  return finish({
     bom,
     lineEnding: lineEndingOf(body),
     leading: around?.leading ?? "",
     // Without the blocks' sources the final line breaks are still kept.
     trailing: around?.trailing ?? /(?:\r\n?|\n)[ \t\r\n]*$/.exec(body)?.[0] ?? "",
-  };
-  return doc.type.create(attrs, doc.content);
+    sources: around?.sources ?? null,
+  });
 }

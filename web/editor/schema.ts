@@ -35,11 +35,18 @@ export function safeLinkHref(href: string): string {
 }
 
 const nodes: Record<string, NodeSpec> = {
-  // How the file was laid out, so that a save keeps it: a byte order mark, the line ending, and the
-  // blank text before the first block and after the last (the final line break).
+  // How the file was laid out, so that a save keeps it: a byte order mark, the line ending, the
+  // blank text before the first block and after the last (the final line break), and the source
+  // text of each top-level block read from it (`sources`, see markdown/blockSource).
   doc: {
     ...basicNodes.doc,
-    attrs: { bom: { default: false }, lineEnding: { default: "\n" }, leading: { default: "" }, trailing: { default: "" } },
+    attrs: {
+      bom: { default: false },
+      lineEnding: { default: "\n" },
+      leading: { default: "" },
+      trailing: { default: "" },
+      sources: { default: null },
+    },
   },
   paragraph: basicNodes.paragraph,
   blockquote: basicNodes.blockquote,

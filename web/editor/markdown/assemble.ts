@@ -51,7 +51,7 @@ function units(doc: Node): Unit[] {
   for (let i = 0; i < doc.childCount; ) {
     const node = doc.child(i);
     const last = out[out.length - 1];
-    let source = sourceOf(node);
+    let source = sourceOf(doc, node);
     if (!(source && source.nodes[0] === node && stillRead(doc, i, source))) source = copyOf(node, last?.source?.next) ? last!.source!.next! : undefined;
     if (source) {
       out.push({ from: i, to: i + source.nodes.length, source, text: source.text });

@@ -26,11 +26,17 @@ export interface BlockSource {
   readonly references: readonly ReferenceUse[] | null;
 }
 
-const sources = new WeakMap<Node, BlockSource>();
+/**
+ * The sources of one read, by node. The document keeps it in its `sources` attribute, which edits
+ * carry over: one map per read stays small, where one map for all reads would grow with every file
+ * read until the collector clears it.
+ */
+export type Sources = WeakMap<Node, BlockSource>;
 
-/** The source a top-level node was read from, while it is still that node. */
-export function sourceOf(node: Node): BlockSource | undefined {
-  return sources.get(node);
+/** The source a top-level node of `doc` was read from, while it is still that node. */
+export function sourceOf(doc: Node, node: Node): BlockSource | undefined {
+  const sources: unknown = doc.attrs.sources;
+  return sources instanceof WeakMap ? (sources as Sources).get(node) : undefined;
 }
 
 /** The line ending of a text: that of its first line break, a line feed when it has none. */
@@ -93,8 +99,8 @@ function runsOpen(node: Node, text: string): boolean {
  * from. Returns the blank text before the first block and after the last, or null when the blocks
  * do not account for every line (nothing is remembered then, and every block is written anew).
  */
-export function recordSources(body: string, blocks: TopLevelBlock[]): { leading: string; trailing: string } | null {
-  if (blocks.length === 0) return { leading: body, trailing: "" };
+export function recordSources(body: string, blocks: TopLevelBlock[]): { leading: string; trailing: string; sources: Sources | null } | null {
+  if (blocks.length === 0) return { leading: body, trailing: "", sources: null };
   const { starts, ends } = lineBounds(body);
   const blankLine = (line: number) => blankBetween(body, starts[line], ends[line]);
 
@@ -124,6 +130,7 @@ export function recordSources(body: string, blocks: TopLevelBlock[]): { leading:
   const trailing = body.slice(ends[lastGroup.to - 1]);
   if (!BLANK.test(leading.replace(/[\r\n]/g, "")) || !BLANK.test(trailing.replace(/[\r\n]/g, ""))) return null;
 
+  const sources: Sources = new WeakMap();
   let previous = null as BlockSource | null;
   groups.forEach((group, g) => {
     const text = body.slice(starts[group.from], ends[group.to - 1]);
@@ -143,5 +150,5 @@ export function recordSources(body: string, blocks: TopLevelBlock[]): { leading:
     previous = source;
     for (const node of group.nodes) sources.set(node, source);
   });
-  return { leading, trailing };
+  return { leading, trailing, sources };
 }

@@ -1,5 +1,5 @@
 import type Token from "markdown-it/lib/token.mjs";
-import { Mark, type MarkType, type Node, type NodeType, type Schema } from "prosemirror-model";
+import { Fragment, Mark, type MarkType, type Node, type NodeType, type Schema } from "prosemirror-model";
 
 // Document nodes from markdown-it's tokens. Marks are kept per type as a stack, so that emphasis
 // inside emphasis (`*a *b* c*`) or a colour inside another keeps the outer one when the inner closes.
@@ -29,6 +29,7 @@ export type TokenRule =
   | { mark: string; getAttrs?: (token: Token, tokens: Token[], i: number) => Attrs; noCloseToken?: boolean }
   | { ignore: true };
 
+/** A node being read: its content so far. Frames are reused as the builder goes up and down. */
 interface Frame {
   type: NodeType;
   attrs: Attrs;
@@ -50,11 +51,47 @@ const CONTENT_CHECKS: Record<string, (content: Node[]) => boolean> = {
   table_header: (content) => content.length > 0,
 };
 
+/**
+ * Attrs whose values repeat (levels, alignments) are shared objects, each with an empty node per
+ * type standing for it: nodes with those attrs are made as its copies, which skips building the
+ * attrs anew for every node.
+ */
+const templates = new WeakMap<object, Map<NodeType, Node>>();
+
+function withAttrs(type: NodeType, attrs: Attrs, content: Node[]): Node {
+  const byType = attrs && templates.get(attrs);
+  if (!byType) return type.create(attrs, content);
+  let template = byType.get(type);
+  if (!template) byType.set(type, (template = type.create(attrs)));
+  return template.copy(Fragment.fromArray(content));
+}
+
+/** One shared attrs object per key. */
+export function sharedAttrs<K, A extends object>(make: (key: K) => A): (key: K) => A {
+  const made = new Map<K, A>();
+  return (key) => {
+    let attrs = made.get(key);
+    if (!attrs) {
+      made.set(key, (attrs = make(key)));
+      templates.set(attrs, new Map());
+    }
+    return attrs;
+  };
+}
+
+/** Text nodes have this (undeclared) method: a copy with other text and the same marks. */
+type TextNode = Node & { withText(text: string): Node };
+
 export class DocBuilder {
-  readonly stack: Frame[];
   readonly blocks: TopLevelBlock[] = [];
+  private readonly frames: Frame[] = [];
+  private depth = 0;
   private marks: readonly Mark[] = Mark.none;
   private readonly open = new Map<MarkType, Mark[]>();
+  /** The mark set of a single mark, shared, so text under it can share its template. */
+  private readonly singleMarks = new Map<Mark, readonly Mark[]>();
+  /** A text node per mark set, copied for every text with those marks (no sorting of the set each time). */
+  private readonly textTemplates = new Map<readonly Mark[], TextNode>();
   private text = "";
   private textMarks: readonly Mark[] = Mark.none;
   /** Links and images through a reference in the top-level block being read. */
@@ -70,12 +107,20 @@ export class DocBuilder {
     /** markdown-it's environment of the parse (its reference definitions). */
     readonly env: object,
   ) {
-    this.stack = [{ type: schema.topNodeType, attrs: null, content: [], map: null }];
+    this.frames.push({ type: schema.topNodeType, attrs: null, content: [], map: null });
   }
 
   private flushText(): void {
     if (!this.text) return;
-    this.stack[this.stack.length - 1].content.push(this.schema.text(this.text, this.textMarks));
+    const marks = this.textMarks;
+    let node: Node;
+    if (marks.length === 0) node = this.schema.text(this.text);
+    else {
+      const template = this.textTemplates.get(marks);
+      if (template) node = template.withText(this.text);
+      else this.textTemplates.set(marks, (node = this.schema.text(this.text, marks) as TextNode));
+    }
+    this.frames[this.depth].content.push(node);
     this.text = "";
   }
 
@@ -91,21 +136,29 @@ export class DocBuilder {
     let stack = this.open.get(mark.type);
     if (!stack) this.open.set(mark.type, (stack = []));
     stack.push(mark);
-    this.marks = mark.addToSet(this.marks);
+    this.marks = this.withMark(mark);
+  }
+
+  private withMark(mark: Mark): readonly Mark[] {
+    if (this.marks.length > 0) return mark.addToSet(this.marks);
+    let single = this.singleMarks.get(mark);
+    if (!single) this.singleMarks.set(mark, (single = [mark]));
+    return single;
   }
 
   closeMark(type: MarkType): void {
     const stack = this.open.get(type);
     stack?.pop();
     const outer = stack?.[stack.length - 1];
-    this.marks = outer ? outer.addToSet(this.marks) : type.removeFromSet(this.marks);
+    if (outer) this.marks = outer.addToSet(this.marks);
+    else this.marks = this.marks.length === 1 && this.marks[0].type === type ? Mark.none : type.removeFromSet(this.marks);
   }
 
   /** Marks do not reach past the inline content they were opened in. */
   resetMarks(): void {
     this.flushText();
     this.marks = Mark.none;
-    this.open.clear();
+    if (this.open.size) this.open.clear();
   }
 
   addNode(type: NodeType, attrs: Attrs, map: [number, number] | null = null): void {
@@ -116,22 +169,29 @@ export class DocBuilder {
 
   openNode(type: NodeType, attrs: Attrs, map: [number, number] | null): void {
     this.flushText();
-    this.stack.push({ type, attrs, content: [], map });
+    const frame = this.frames[++this.depth];
+    if (!frame) this.frames.push({ type, attrs, content: [], map });
+    else {
+      frame.type = type;
+      frame.attrs = attrs;
+      frame.content = [];
+      frame.map = map;
+    }
   }
 
   closeNode(): void {
     this.flushText();
-    const frame = this.stack.pop()!;
-    const check = CONTENT_CHECKS[frame.type.name];
-    const node = check && !check(frame.content)
-      ? frame.type.createAndFill(frame.attrs, frame.content)
-      : frame.type.create(frame.attrs, frame.content);
-    if (node) this.push(node, frame.map);
+    const { type, attrs, content, map } = this.frames[this.depth--];
+    const check = CONTENT_CHECKS[type.name];
+    let node: Node | null;
+    if (check && !check(content)) node = type.createAndFill(attrs, content);
+    else node = withAttrs(type, attrs, content);
+    if (node) this.push(node, map);
   }
 
   private push(node: Node, map: [number, number] | null): void {
-    this.stack[this.stack.length - 1].content.push(node);
-    if (this.stack.length === 1) {
+    this.frames[this.depth].content.push(node);
+    if (this.depth === 0) {
       this.blocks.push({ node, map, references: this.references });
       this.references = null;
     }
@@ -150,10 +210,11 @@ export class DocBuilder {
     }
   }
 
-  finish(): Node {
+  /** The document node, with its own attrs. */
+  finish(attrs: Attrs): Node {
     this.flushText();
-    const top = this.stack[0];
-    return top.type.createAndFill(top.attrs, top.content) ?? top.type.createAndFill()!;
+    const top = this.frames[0];
+    return top.content.length ? top.type.create(attrs, top.content) : top.type.createAndFill(attrs)!;
   }
 }
 
@@ -216,8 +277,8 @@ export function buildDoc(
   handlers: Record<string, Handler>,
   tokens: Token[],
   env: object,
-): { doc: Node; blocks: TopLevelBlock[] } {
+): { blocks: TopLevelBlock[]; finish: (attrs: Attrs) => Node } {
   const builder = new DocBuilder(schema, handlers, env);
   builder.parseTokens(tokens, true);
-  return { doc: builder.finish(), blocks: builder.blocks };
+  return { blocks: builder.blocks, finish: (attrs) => builder.finish(attrs) };
 }

@@ -8,7 +8,7 @@ import type StateInline from "markdown-it/lib/rules_inline/state_inline.mjs";
 type BlockRule = (state: StateBlock, startLine: number, endLine: number, silent: boolean) => boolean;
 type InlineRule = (state: StateInline, silent: boolean) => boolean;
 
-function ruleOf<T>(ruler: unknown, name: string): T {
+export function ruleOf<T>(ruler: unknown, name: string): T {
   const rules = (ruler as { __rules__: { name: string; fn: T }[] }).__rules__;
   const rule = rules.find((candidate) => candidate.name === name)?.fn;
   if (!rule) throw new Error(`markdown-it has no ${name} rule`);
@@ -90,6 +90,19 @@ export function footnoteDefinition(state: StateBlock, startLine: number, endLine
   return true;
 }
 
+/** How many cells `tableLineCells` finds in a trimmed table line, counted without splitting it. */
+function cellCount(line: string): number {
+  let pipes = 0;
+  let last = -1;
+  for (let at = line.indexOf("|"); at >= 0; at = line.indexOf("|", at + 1)) {
+    if (at > 0 && line.charCodeAt(at - 1) === 0x5c) continue;
+    pipes++;
+    last = at;
+  }
+  if (pipes === 0) return 1;
+  return pipes + 1 - (line.charCodeAt(0) === 0x7c ? 1 : 0) - (last === line.length - 1 ? 1 : 0);
+}
+
 /** The cells of a table line, split at pipes that are not escaped (as markdown-it splits them). */
 function tableLineCells(line: string): { text: string; end: number }[] {
   const cells: { text: string; end: number }[] = [];
@@ -132,6 +145,7 @@ export function keepHiddenTableCells(md: MarkdownIt): void {
         if (token.type === "th_open") columns++;
         if (token.type !== "tr_open" || tokens[i + 1]?.type !== "td_open" || !token.map) continue;
         const line = lineText(state, token.map[0]).trim();
+        if (cellCount(line) <= columns) continue;
         const cells = tableLineCells(line);
         if (cells.length > columns) token.meta = { hidden: line.slice(cells[columns - 1].end) };
       }
@@ -230,9 +244,9 @@ export function rememberReferences(md: MarkdownIt): void {
       const start = state.pos;
       const at = state.tokens.length;
       if (!rule(state, silent)) return false;
-      if (silent) return true;
+      // An inline link or image ends in ")": most of them are, and need nothing more.
+      if (silent || state.src.charCodeAt(state.pos - 1) === 0x29) return true;
       const written = state.src.slice(start, state.pos);
-      if (written.endsWith(")")) return true;
       const full = REFERENCE_SUFFIX.exec(written);
       const label = full?.[1] || written.slice(skip, full ? full.index : -1);
       // Text waiting before the link is pushed ahead of it.

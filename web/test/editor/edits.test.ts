@@ -70,12 +70,12 @@ const family = (node: Node) => (node.type.name === "ordered_list" ? "ordered" : 
  */
 function mustRewrite(doc: Node, i: number): boolean {
   const node = doc.child(i);
-  const source = sourceOf(node)!;
+  const source = sourceOf(doc, node)!;
   if (source.open && i + 1 < doc.childCount) return true;
   if (source.references?.some((link) => !stillLeads(doc, link))) return true;
   if (i === 0) return false;
   const prev = doc.child(i - 1);
-  if (!LISTS.has(prev.type.name) || sourceOf(prev)?.next === source) return false;
+  if (!LISTS.has(prev.type.name) || sourceOf(doc, prev)?.next === source) return false;
   return /^[ \t]/.test(source.text) || (LISTS.has(node.type.name) && family(prev) === family(node));
 }
 
@@ -89,11 +89,11 @@ function checkSave(state: EditorState, read: Set<Node>, context: string): void {
   for (let i = 0; i < doc.childCount; i++) {
     const node = doc.child(i);
     if (!read.has(node) || mustRewrite(doc, i)) continue;
-    const source = sourceOf(node)!;
+    const source = sourceOf(doc, node)!;
     if (source.nodes.length !== 1) continue;
-    expect(sourceOf(reread.child(i))?.text, where).toBe(source.text);
+    expect(sourceOf(reread, reread.child(i))?.text, where).toBe(source.text);
     const next = i + 1 < doc.childCount ? doc.child(i + 1) : null;
-    if (next && read.has(next) && !mustRewrite(doc, i + 1) && source.next === sourceOf(next)) expect(sourceOf(reread.child(i))?.after, where).toBe(source.after);
+    if (next && read.has(next) && !mustRewrite(doc, i + 1) && source.next === sourceOf(doc, next)) expect(sourceOf(reread, reread.child(i))?.after, where).toBe(source.after);
   }
 }
 

@@ -54,7 +54,7 @@ export function seeded(seed: number) {
 export const rewritten = (node: Node) => Node.fromJSON(documentSchema, node.toJSON());
 
 // Attributes that say how a block was written in the file, not what it holds.
-const FORM_ATTRS = new Set(["tight", "bullet", "html", "syntax", "reference", "source", "bom", "lineEnding", "leading", "trailing"]);
+const FORM_ATTRS = new Set(["tight", "bullet", "html", "syntax", "reference", "source", "bom", "lineEnding", "leading", "trailing", "sources"]);
 
 const formless = (json: unknown) =>
   JSON.parse(
