@@ -5,6 +5,8 @@ import type { WordCountStats } from "../app/stores/panelStore";
 import { platform } from "../app/platform";
 import { buildBasicHtml, buildStandardHtml, HTML_DOCUMENT_WIDTH } from "./documents/html";
 import { buildBasicPdf, buildStandardPdf } from "./documents/pdf";
+import { cardPreviewers as pictureCardPreviewers, imageExporters, longPages } from "./images/exporters";
+import { GENERATING, SAVED } from "./exportMessages";
 import type { CardId } from "./panel/sections";
 import { useExportSettingsStore } from "./settings/exportSettingsStore";
 
@@ -29,8 +31,7 @@ export type CardPreview =
 
 export type CardPreviewer = (inputs: ExportInputs) => Promise<CardPreview | null>;
 
-export const SAVED = "已保存";
-export const GENERATING = "生成中…";
+export { SAVED, GENERATING };
 
 async function saveHtml(html: string, title: string): Promise<string | null> {
   const path = await platform.dialog.showHtmlSaveDialog(`${title}.html`);
@@ -59,6 +60,7 @@ export const cardExporters: Partial<Record<CardId, CardExporter>> = {
   "pdf-standard": pdfExporter(
     async ({ doc, vaultRoot, title }) => (await buildStandardPdf(doc, vaultRoot, settings().pdfProParams, title)).html,
   ),
+  ...imageExporters,
 };
 
 /** Text a preview renders before it keeps only headings: far more than its frame shows. */
@@ -98,4 +100,7 @@ export const cardPreviewers: Partial<Record<CardId, CardPreviewer>> = {
   })),
   "pdf-basic": pagePreview(({ doc, vaultRoot, title }) => buildBasicPdf(doc, vaultRoot, settings().pdfParams, title, true)),
   "pdf-standard": pagePreview(({ doc, vaultRoot, title }) => buildStandardPdf(doc, vaultRoot, settings().pdfProParams, title, true)),
+  "long-paper": pagePreview(longPages["long-paper"]),
+  "long-dark": pagePreview(longPages["long-dark"]),
+  ...pictureCardPreviewers,
 };

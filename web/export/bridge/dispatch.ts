@@ -5,6 +5,7 @@ import { parseMarkdown } from "../../editor/parse";
 import { platform } from "../../app/platform";
 import { buildBasicHtml } from "../documents/html";
 import { buildBasicPdf } from "../documents/pdf";
+import { cardsForBridge, longImageForBridge } from "../images/bridgeExports";
 import { useExportSettingsStore } from "../settings/exportSettingsStore";
 
 export interface Enhancements {
@@ -69,7 +70,7 @@ export function applyEnhancements(html: string, enhancements: Enhancements | nul
 }
 
 /** Formats whose renderer is not part of the program yet. */
-const NOT_YET_AVAILABLE = new Set(["word", "longimg", "xhs-pic", "mp", "zhihu", "xhs-text"]);
+const NOT_YET_AVAILABLE = new Set(["word", "mp", "zhihu", "xhs-text"]);
 
 export async function runMcpExport(request: ExportRequest, doc: Node, vaultRoot: string): Promise<McpResult> {
   const base = exportBaseName(request.path);
@@ -87,6 +88,10 @@ export async function runMcpExport(request: ExportRequest, doc: Node, vaultRoot:
       await platform.exporter.printHtmlToPdf(page.html, outputPath);
       return { kind: "written", outputPath };
     }
+    case "longimg":
+      return longImageForBridge(doc, vaultRoot, base);
+    case "xhs-pic":
+      return cardsForBridge(doc, vaultRoot, base);
     default:
       throw new Error(NOT_YET_AVAILABLE.has(request.format) ? "format_not_available" : "unsupported_format");
   }
