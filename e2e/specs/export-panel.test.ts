@@ -7,56 +7,8 @@ import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { App, launchApp } from "../lib/app.ts";
 import { screenshot } from "../lib/page.ts";
-import { windowByTitle, xdotool } from "../lib/x11.ts";
+import { answerSaveDialog, choose, click, footer, openPanel, pressAction, text, texts, waitForFooter } from "../lib/exportPanel.ts";
 import { CHAPTERS, waitForDocument, withSession } from "./export-fixtures.ts";
-
-const text = (app: App, selector: string) =>
-  app.browser.execute((s: string) => document.querySelector(s)?.textContent ?? null, selector);
-const texts = (app: App, selector: string) =>
-  app.browser.execute((s: string) => [...document.querySelectorAll(s)].map((e) => e.textContent ?? ""), selector);
-/** A real pointer click, as a user makes it. */
-const click = async (app: App, selector: string) => (await app.browser.$(selector)).click();
-const footer = (app: App) => text(app, ".xp-status");
-
-async function openPanel(app: App): Promise<void> {
-  await (await app.browser.$(".title-btn=导出")).click();
-  // Shown once its opening transition has started, a frame after it mounted.
-  await app.browser.waitUntil(() => app.browser.execute(() => document.querySelector(".xp-overlay.open .xp-dialog") !== null), {
-    timeout: 30000,
-    timeoutMsg: "the export panel did not open",
-  });
-}
-
-async function choose(app: App, section: string, card: string): Promise<void> {
-  await click(app, `[data-section="${section}"]`);
-  await click(app, `[data-card="${card}"]`);
-}
-
-/** Answers the native save dialog the action opened by typing a path, or presses Escape. */
-async function answerSaveDialog(path: string | null): Promise<void> {
-  const id = await windowByTitle("velmar");
-  await xdotool("windowactivate", "--sync", id);
-  if (path === null) return void (await xdotool("key", "--clearmodifiers", "Escape"));
-  await xdotool("key", "--clearmodifiers", "ctrl+a");
-  await xdotool("type", "--delay", "20", path);
-  await xdotool("key", "--clearmodifiers", "Return");
-}
-
-/** Presses the action once no earlier message is showing (a success message clears after 3 s). */
-async function pressAction(app: App): Promise<void> {
-  await app.browser.waitUntil(async () => ((await footer(app)) ?? "").startsWith("已选："), {
-    timeout: 10000,
-    timeoutMsg: "an earlier message stayed in the footer",
-  });
-  await click(app, ".xp-action");
-}
-
-async function waitForFooter(app: App, expected: string, timeout = 60000): Promise<void> {
-  await app.browser.waitUntil(async () => (await footer(app)) === expected, {
-    timeout,
-    timeoutMsg: `the footer never read ${expected}`,
-  });
-}
 
 const SECTION_HEADERS: [string, string, string, string[]][] = [
   ["word", "Word · 文学 / 论文", "朴素审稿格式 · 宋体小四 · 首行缩进 2 字", ["文学 / 论文通用朴素审稿排版", "自定义字体 · 字号 · 行距可调"]],

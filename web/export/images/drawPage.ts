@@ -1,5 +1,6 @@
 // Drawing an exported page onto a canvas with html2canvas and encoding it as PNG.
 import html2canvas from "html2canvas";
+import { encodePng } from "./encodePng";
 import { openPageFrame } from "./frame";
 
 export const TOO_LONG = "内容过长，无法生成图片，请减少内容或分多次导出";
@@ -7,9 +8,8 @@ export const TOO_LONG = "内容过长，无法生成图片，请减少内容或�
 /** Images are drawn at twice their CSS size. */
 export const IMAGE_SCALE = 2;
 
-// The web view refuses canvases beyond this area or side; past them nothing can be encoded.
+// The web view refuses canvases beyond this area: past it nothing can be drawn or encoded.
 const MAX_CANVAS_AREA = 268_435_456;
-const MAX_CANVAS_SIDE = 32_767;
 
 export interface PageDrawing {
   html: string;
@@ -19,16 +19,6 @@ export interface PageDrawing {
   scale?: number;
 }
 
-function encode(canvas: HTMLCanvasElement): Promise<Blob> {
-  return new Promise((resolve, reject) => {
-    try {
-      canvas.toBlob((blob) => (blob && blob.size > 0 ? resolve(blob) : reject(new Error(TOO_LONG))), "image/png");
-    } catch {
-      reject(new Error(TOO_LONG));
-    }
-  });
-}
-
 /** The page drawn as a PNG. The frame is removed whatever happens. */
 export async function drawPage({ html, width, height, background, scale = IMAGE_SCALE }: PageDrawing): Promise<Blob> {
   const frame = await openPageFrame(html, width, height);
@@ -36,7 +26,7 @@ export async function drawPage({ html, width, height, background, scale = IMAGE_
     const h = height === "auto" ? frame.contentHeight() : height;
     frame.setHeight(h);
     const [w, hh] = [Math.floor(width * scale), Math.floor(h * scale)];
-    if (w * hh > MAX_CANVAS_AREA || hh > MAX_CANVAS_SIDE) throw new Error(TOO_LONG);
+    if (w * hh > MAX_CANVAS_AREA) throw new Error(TOO_LONG);
     // A canvas of the frame's own document draws text with the fonts the frame loaded.
     const canvas = frame.doc.createElement("canvas");
     canvas.width = w;
@@ -53,7 +43,12 @@ export async function drawPage({ html, width, height, background, scale = IMAGE_
       windowWidth: width,
       windowHeight: h,
     });
-    return await encode(canvas);
+    try {
+      return await encodePng(canvas);
+    } catch (err) {
+      console.error("encoding the drawn page failed", err);
+      throw new Error(TOO_LONG);
+    }
   } finally {
     frame.remove();
   }
