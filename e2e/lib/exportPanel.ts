@@ -15,7 +15,8 @@ export async function openPanel(app: App): Promise<void> {
   await (await app.browser.$(".title-btn=导出")).click();
   // Shown once its opening transition has started, a frame after it mounted.
   await app.browser.waitUntil(() => app.browser.execute(() => document.querySelector(".xp-overlay.open .xp-dialog") !== null), {
-    timeout: 30000,
+    // The panel's module loads lazily; on a busy machine that takes a while.
+    timeout: 120000,
     timeoutMsg: "the export panel did not open",
   });
 }

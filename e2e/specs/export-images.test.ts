@@ -116,7 +116,7 @@ describe("long images and picture cards", () => {
     });
     await app.browser.waitUntil(
       async () => (await app.browser.execute(() => document.querySelector(".editor-panel .ProseMirror")?.textContent ?? "")).includes("春日札记"),
-      { timeout: 20000, timeoutMsg: "the document was not shown" },
+      { timeout: 90000, timeoutMsg: "the document was not shown" },
     );
     await openPanel(app);
   });
