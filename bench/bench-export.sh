@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Exports of the generated 1 MB document in the running application: the HTML file against
-# markdown-it + DOMPurify of the same text in the same page, the PDF against headless Chromium
-# printing the same HTML.
+# Exports in the running application: of the generated 1 MB document, the HTML file against
+# markdown-it + DOMPurify of the same text in the same page and the PDF against headless Chromium
+# printing the same HTML; the long image of a 20-screen document against headless Chromium drawing
+# the same page.
 set -euo pipefail
 cd "$(dirname "$0")/../e2e"
 [ -x ../build/velmar ] || { echo "bench-export: ../build/velmar is missing; build first (make)" >&2; exit 1; }
 [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error
 source lib/display.sh
-node --import tsx ../bench/export-timing.mts
+status=0
+node --import tsx ../bench/export-timing.mts || status=1
+node --import tsx ../bench/longimage-timing.mts || status=1
+exit $status

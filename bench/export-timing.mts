@@ -18,6 +18,7 @@ import { pathToFileURL } from "node:url";
 import { launchApp, repoRoot, type App } from "../e2e/lib/app.ts";
 import { sessionOn } from "../e2e/lib/page.ts";
 import { generateDocument } from "./markdown-corpus.mjs";
+import { finish, median, ms, runs, verdict } from "./timing-report.mts";
 
 const RUNS = 3;
 const HTML_TARGET = 1.5;
@@ -116,10 +117,6 @@ async function succeeded(run: Promise<number | string>): Promise<number> {
   return result;
 }
 
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
-const ms = (v: number) => `${v.toFixed(0)} ms`;
-const runs = (values: number[]) => values.map((v) => v.toFixed(0)).join(", ");
-const verdict = (met: boolean) => (met ? "met" : "MISSED");
 
 const bundle = await referenceBundle();
 const work = mkdtempSync(join(tmpdir(), "velmar-export-bench-"));
@@ -187,8 +184,4 @@ try {
   await app.close();
   rmSync(work, { recursive: true, force: true });
 }
-if (missed) {
-  console.log("TARGET MISSED");
-  process.exit(1);
-}
-console.log("targets met");
+finish(missed);

@@ -10,7 +10,7 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev
   xvfb xauth dbus dbus-x11 webkit2gtk-driver chromium poppler-utils openbox xdotool python3-gi gir1.2-glib-2.0
   fonts-noto-cjk fonts-noto-color-emoji
-  python3-fonttools python3-brotli
+  python3-fonttools python3-brotli python3-pil
   python3-docx libreoffice-writer-nogui libreoffice-math-nogui
   ripgrep hyperfine wrk fd-find xclip
   libsodium-dev librsvg2-bin desktop-file-utils appstream lintian dpkg-dev fakeroot xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin x11-utils

@@ -1,5 +1,5 @@
-// Driving the export panel as a user does: open it, choose a card, press the action, answer the
-// native save dialog with typed keys, and read the footer.
+// The export panel driven as a user drives it: opening it, choosing a card, pressing its action and
+// answering the native save dialog it opens.
 import type { App } from "./app.ts";
 import { windowByTitle, xdotool } from "./x11.ts";
 
@@ -15,7 +15,8 @@ export async function openPanel(app: App): Promise<void> {
   await (await app.browser.$(".title-btn=导出")).click();
   // Shown once its opening transition has started, a frame after it mounted.
   await app.browser.waitUntil(() => app.browser.execute(() => document.querySelector(".xp-overlay.open .xp-dialog") !== null), {
-    timeout: 30000,
+    // The panel's module loads lazily; on a busy machine that takes a while.
+    timeout: 120000,
     timeoutMsg: "the export panel did not open",
   });
 }

@@ -5,23 +5,15 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { App, freePort, launchApp } from "../lib/app.ts";
+import { App, launchApp } from "../lib/app.ts";
+import { startBridge, type BridgeCall } from "../lib/bridge.ts";
 import { screenshot } from "../lib/page.ts";
 import { CHAPTERS, waitForDocument, withSession } from "./export-fixtures.ts";
 
 describe("the automation bridge", () => {
   let app: App;
-  let base: string;
-  let token: string;
+  let call: BridgeCall;
 
-  async function call(method: string, route: string, body?: unknown): Promise<{ status: number; json: Record<string, unknown> }> {
-    const res = await fetch(`${base}${route}`, {
-      method,
-      headers: { "X-Velmar-Token": token, "Content-Type": "application/json" },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    return { status: res.status, json: (await res.json()) as Record<string, unknown> };
-  }
   const exportRequest = (patch: Record<string, unknown>) =>
     call("POST", "/export", { path: "稿子.md", format: "html", vault: null, preset: { kind: "default" }, ...patch });
 
@@ -44,10 +36,7 @@ describe("the automation bridge", () => {
   before(async () => {
     app = await launchApp({ vault: { "稿子.md": CHAPTERS, "notes/Ch1.MD": "# 第一章\n\n正文。\n" }, prepare: withSession });
     await waitForDocument(app);
-    const port = await freePort();
-    await app.call("mcp_bridge_start", { port });
-    base = `http://127.0.0.1:${port}`;
-    token = readFileSync(join(app.dirs.dataHome, "Velmar/mcp-token"), "utf8").trim();
+    call = await startBridge(app);
     // Records any write to the page's clipboard; the bridge must never make one.
     await app.browser.execute(() => {
       const w = window as unknown as { __clipboardWrites: string[] };

@@ -1,11 +1,12 @@
-// What each template card of the panel does, and the preview it shows. A card whose renderer is not
-// part of the program yet has no entry: its action says so instead of pretending to export.
+// What each template card of the panel does, and the preview it shows.
 import { Fragment, type Node } from "prosemirror-model";
 import type { WordCountStats } from "../app/stores/panelStore";
 import { platform } from "../app/platform";
 import { buildBasicHtml, buildStandardHtml, HTML_DOCUMENT_WIDTH } from "./documents/html";
 import { buildBasicPdf, buildStandardPdf } from "./documents/pdf";
 import { clipboardExporters, clipboardPreviewers } from "./clipboard/cards";
+import { cardPreviewers as pictureCardPreviewers, imageExporters, longPages } from "./images/exporters";
+import { GENERATING, SAVED } from "./exportMessages";
 import type { CardId } from "./panel/sections";
 import { useExportSettingsStore, type ExportSettings } from "./settings/exportSettingsStore";
 import { customCardSettings, standardCardSettings } from "./word/cardSettings";
@@ -33,8 +34,7 @@ export type CardPreview =
 
 export type CardPreviewer = (inputs: ExportInputs) => Promise<CardPreview | null>;
 
-export const SAVED = "已保存";
-export const GENERATING = "生成中…";
+export { SAVED, GENERATING };
 
 async function saveHtml(html: string, title: string): Promise<string | null> {
   const path = await platform.dialog.showHtmlSaveDialog(`${title}.html`);
@@ -66,7 +66,7 @@ function wordExporter(cardSettings: (s: ExportSettings) => WordSettings): CardEx
   };
 }
 
-export const cardExporters: Partial<Record<CardId, CardExporter>> = {
+export const cardExporters: Record<CardId, CardExporter> = {
   "word-standard": wordExporter(standardCardSettings),
   "word-custom": wordExporter(customCardSettings),
   "html-basic": async ({ doc, vaultRoot, title }) => saveHtml(await buildBasicHtml(doc, vaultRoot), title),
@@ -77,6 +77,7 @@ export const cardExporters: Partial<Record<CardId, CardExporter>> = {
     async ({ doc, vaultRoot, title }) => (await buildStandardPdf(doc, vaultRoot, settings().pdfProParams, title)).html,
   ),
   ...clipboardExporters,
+  ...imageExporters,
 };
 
 /** Text a preview renders before it keeps only headings: far more than its frame shows. */
@@ -117,4 +118,7 @@ export const cardPreviewers: Partial<Record<CardId, CardPreviewer>> = {
   "pdf-basic": pagePreview(({ doc, vaultRoot, title }) => buildBasicPdf(doc, vaultRoot, settings().pdfParams, title, true)),
   "pdf-standard": pagePreview(({ doc, vaultRoot, title }) => buildStandardPdf(doc, vaultRoot, settings().pdfProParams, title, true)),
   ...clipboardPreviewers,
+  "long-paper": pagePreview(longPages["long-paper"]),
+  "long-dark": pagePreview(longPages["long-dark"]),
+  ...pictureCardPreviewers,
 };

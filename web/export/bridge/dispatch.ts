@@ -6,6 +6,7 @@ import { platform } from "../../app/platform";
 import { buildBasicHtml } from "../documents/html";
 import { BRIDGE_CLIPBOARD_FORMATS } from "../clipboard/bridgeFormats";
 import { buildBasicPdf } from "../documents/pdf";
+import { cardsForBridge, longImageForBridge } from "../images/bridgeExports";
 import { useExportSettingsStore } from "../settings/exportSettingsStore";
 import { bridgeWordInput } from "../word/bridgeSettings";
 import { buildWordDocument } from "../word/exportWord";
@@ -71,9 +72,6 @@ export function applyEnhancements(html: string, enhancements: Enhancements | nul
   return out;
 }
 
-/** Formats whose renderer is not part of the program yet. */
-const NOT_YET_AVAILABLE = new Set(["longimg", "xhs-pic"]);
-
 export async function runMcpExport(request: ExportRequest, doc: Node, vaultRoot: string): Promise<McpResult> {
   const base = exportBaseName(request.path);
   const settings = await presetSettings(request.preset, request.format);
@@ -92,10 +90,14 @@ export async function runMcpExport(request: ExportRequest, doc: Node, vaultRoot:
       await platform.exporter.printHtmlToPdf(page.html, outputPath);
       return { kind: "written", outputPath };
     }
+    case "longimg":
+      return longImageForBridge(doc, vaultRoot, base);
+    case "xhs-pic":
+      return cardsForBridge(doc, vaultRoot, base);
     default: {
       const clipboard = BRIDGE_CLIPBOARD_FORMATS[request.format];
       if (clipboard) return { kind: "clipboard", ...(await clipboard(doc, vaultRoot)) };
-      throw new Error(NOT_YET_AVAILABLE.has(request.format) ? "format_not_available" : "unsupported_format");
+      throw new Error("unsupported_format");
     }
   }
 }

@@ -6,10 +6,9 @@ import { useVaultStore } from "../../app/stores/vaultStore";
 import { errorText } from "../../app/transport";
 import { cardExporters, type ExportInputs } from "../cardExporters";
 import { useExportPanelState } from "./panelState";
-import type { CardId } from "./sections";
+import { cardOf, type CardId } from "./sections";
 
 export const NO_EDITOR = "未找到编辑器";
-export const NOT_AVAILABLE = "该格式的导出暂未提供";
 
 /** What an export starts from; null while no editor shows a document. */
 export function currentInputs(): ExportInputs | null {
@@ -24,9 +23,14 @@ export function currentInputs(): ExportInputs | null {
   };
 }
 
-/** An error object reads as its name, a colon and its message; a host error is its own text. */
-function failureText(err: unknown): string {
-  return err instanceof Error ? String(err) : errorText(err);
+/**
+ * An error object reads as its name, a colon and its message (images show the message alone); a
+ * host error is its own text.
+ */
+function failureText(err: unknown, card: CardId): string {
+  if (!(err instanceof Error)) return errorText(err);
+  const kind = cardOf(card).kind;
+  return kind === "long" || kind === "cards" ? err.message : String(err);
 }
 
 export async function runCardExport(card: CardId): Promise<void> {
@@ -34,14 +38,13 @@ export async function runCardExport(card: CardId): Promise<void> {
   const inputs = currentInputs();
   if (!inputs) return ui.setMessage({ text: NO_EDITOR, tone: "err" });
   const exporter = cardExporters[card];
-  if (!exporter) return ui.setMessage({ text: NOT_AVAILABLE, tone: "err" });
   ui.setBusy(true);
   try {
     const done = await exporter(inputs, (text) => ui.setMessage(text === null ? null : { text, tone: "progress" }));
     if (done !== null) ui.setMessage({ text: done, tone: "ok" });
   } catch (err) {
     console.error(`export ${card} failed`, err);
-    ui.setMessage({ text: failureText(err), tone: "err" });
+    ui.setMessage({ text: failureText(err, card), tone: "err" });
   } finally {
     ui.setBusy(false);
   }

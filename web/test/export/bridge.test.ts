@@ -98,7 +98,6 @@ describe("export requests", () => {
     ["no open vault", request({}), "no_vault_open"],
     ["a template saved for another format", request({ preset: { kind: "settings_template", name: "t" } }), "template_not_found"],
     ["a format the page does not know", request({ format: "docx" }), "unsupported_format"],
-    ["a format whose renderer is not there yet", request({ format: "word" }), "format_not_available"],
     ["a missing file", request({ path: "nope.md" }), "No such file or directory (os error 2)"],
   ])("fails for %s and says so", async (name, req, error) => {
     templates = [{ name: "t", format: "pdf", createdAt: 1, settings: {} }];

@@ -195,15 +195,6 @@ describe("the export action", () => {
     expect(footer()).toBe("未找到编辑器");
   });
 
-  it("reports a format whose renderer is not there yet instead of exporting", async () => {
-    showDocument("正文");
-    await choose("mp-long", "long-paper");
-    await runAction();
-    expect(footer()).toBe("该格式的导出暂未提供");
-    expect($(".xp-message-err")).not.toBeNull();
-    expect(host.calls.filter((c) => c.cmd.startsWith("shell:dialog"))).toEqual([]);
-  });
-
   it("saves HTML where the writer chose, says so and clears the message after three seconds", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     showDocument("# 标题\n\n正文");
