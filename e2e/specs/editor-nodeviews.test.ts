@@ -103,6 +103,11 @@ describe("node views", () => {
     await clickOn(app, ".pm-footnote-ref");
     const area = await app.browser.$(".pm-footnote-editor");
     await area.waitForDisplayed({ timeout: 3000 });
+    // Keys typed before the field takes the focus would go to the document instead.
+    await app.browser.waitUntil(
+      () => app.browser.execute(() => document.activeElement?.closest(".pm-footnote-editor") != null),
+      { timeout: 3000, timeoutMsg: "the footnote editor did not take the focus" },
+    );
     await typeText("，补充");
     await pressKey("Escape");
     await waitForDisk(app, "a.md", (t) => t.includes('<fn-def data-id="1">\n注脚的内容，补充\n</fn-def>'), "the footnote text was not saved");

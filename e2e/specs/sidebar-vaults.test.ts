@@ -188,7 +188,8 @@ describe("a file opened from outside any vault", () => {
     );
     const vaults = await app.call<{ path: string }[]>("list_vaults");
     assert.deepEqual(vaults.map((v) => v.path), [app.dirs.vault]);
-    assert.match(await editorText(app), /窗外的雨/);
+    // The document is read again under its new vault; it must come back, not stay empty.
+    await until(app, "the file did not stay open", async () => /窗外的雨/.test(await editorText(app)));
     assert.match(await breadcrumb(app), /散文/);
   });
 });
