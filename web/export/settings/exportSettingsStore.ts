@@ -2,6 +2,7 @@
 // page load starts from these defaults. The bridge's exports use whatever the panel holds now.
 import { create } from "zustand";
 import type { CustomTheme } from "../../app/types";
+import { WORD_DEFAULTS } from "../word/settings";
 
 export type PageBreak = "h1" | "h2" | "none";
 export type Align = "left" | "center" | "right";
@@ -143,19 +144,8 @@ export interface ExportSettings {
 
 export const DEFAULT_EXPORT_SETTINGS: ExportSettings = {
   wordParams: { bodyFontSizePt: 12, titleFontSizePt: 16, pageNumbers: true },
-  wordProParams: {
-    bodyFontFamily: "",
-    titleFontFamily: "",
-    bodyFontSizePt: 12,
-    titleFontSizePt: 16,
-    lineSpacingPt: 20,
-    paraSpacingPt: 6,
-    firstLineIndentChars: 2,
-    pageMarginMm: 25,
-    pageNumbers: true,
-    headerText: "",
-    footerText: "",
-  },
+  // No family chosen yet: the export falls back to the Word defaults' faces.
+  wordProParams: { ...WORD_DEFAULTS, bodyFontFamily: "", titleFontFamily: "" },
   submission: {
     enabled: false,
     tab: "lit",

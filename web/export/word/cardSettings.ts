@@ -1,6 +1,6 @@
 // The Word settings each card exports with.
 import type { ExportSettings } from "../settings/exportSettingsStore";
-import { wordSettings, type WordSettings } from "./settings";
+import { WORD_DEFAULTS, wordSettings, type WordSettings } from "./settings";
 
 /** The standard card: its form shows 1.5-line spacing and no paragraph gap, so it exports those. */
 export const standardCardSettings = (s: ExportSettings): WordSettings =>
@@ -10,6 +10,6 @@ export const standardCardSettings = (s: ExportSettings): WordSettings =>
 export const customCardSettings = (s: ExportSettings): WordSettings =>
   wordSettings({
     ...s.wordProParams,
-    bodyFontFamily: s.wordProParams.bodyFontFamily || "宋体",
-    titleFontFamily: s.wordProParams.titleFontFamily || "黑体",
+    bodyFontFamily: s.wordProParams.bodyFontFamily || WORD_DEFAULTS.bodyFontFamily,
+    titleFontFamily: s.wordProParams.titleFontFamily || WORD_DEFAULTS.titleFontFamily,
   });
