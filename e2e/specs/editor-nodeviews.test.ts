@@ -109,6 +109,11 @@ describe("node views", () => {
       { timeout: 3000, timeoutMsg: "the footnote editor did not take the focus" },
     );
     await typeText("，补充");
+    // Escape only once the last typed character has reached the field.
+    await app.browser.waitUntil(
+      () => app.browser.execute(() => (document.querySelector(".pm-footnote-editor") as HTMLTextAreaElement).value.endsWith("，补充")),
+      { timeout: 3000, timeoutMsg: "the typed text did not reach the footnote editor" },
+    );
     await pressKey("Escape");
     await waitForDisk(app, "a.md", (t) => t.includes('<fn-def data-id="1">\n注脚的内容，补充\n</fn-def>'), "the footnote text was not saved");
   });
