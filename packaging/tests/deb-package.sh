@@ -53,7 +53,8 @@ check_window() {
   local class icon pid
   class=$(xprop -id "$win" WM_CLASS)
   [ "$class" = "WM_CLASS(STRING) = \"$id\", \"$id\"" ] || fail "$how: $class"
-  icon=$(xprop -id "$win" _NET_WM_ICON | head -c 200)
+  # head stops reading the large icon early; xprop's broken pipe is not a failure, the content is judged below.
+  icon=$(xprop -id "$win" _NET_WM_ICON | head -c 200 || true)
   case "$icon" in *"= "*) ;; *) fail "$how: the window has no icon (_NET_WM_ICON: $icon)" ;; esac
   pid=$(xprop -id "$win" _NET_WM_PID | sed 's/.*= //')
   [ "$(readlink /proc/$pid/exe)" = /usr/bin/velmar ] || fail "$how: the window is not the installed program's"
