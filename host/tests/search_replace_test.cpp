@@ -88,6 +88,20 @@ TEST(ReplaceInVault, RewritesOnlySearchableMarkdownFilesWithMatches) {
   EXPECT_EQ(*v.replace("price", "price"), 4u) << "unchanged text is still written and counted";
 }
 
+// Files are rewritten side by side: every one exactly once, each with its own text.
+TEST(ReplaceInVault, ManyFilesEachRewrittenOnceWithItsOwnText) {
+  Vault v;
+  constexpr int kFiles = 300;
+  for (int i = 0; i < kFiles; ++i) v.dir.write("f" + std::to_string(i % 7) + "/" + std::to_string(i) + ".md", "cost " + std::to_string(i));
+  v.dir.write("plain.md", "nothing");
+  auto r = v.replace("cost", "price");
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(*r, static_cast<std::uint32_t>(kFiles));
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_EQ(read_text(v.dir / ("f" + std::to_string(i % 7) + "/" + std::to_string(i) + ".md")), "price " + std::to_string(i));
+  }
+}
+
 // Links are followed for reading, but a file reached through one is rewritten only when it lies
 // inside the vault.
 TEST(ReplaceInVault, NeverRewritesAFileOutsideTheVaultThroughALink) {

@@ -1,7 +1,9 @@
 #include "search/replace.h"
 
+#include <atomic>
 #include <limits>
-#include <optional>
+#include <thread>
+#include <vector>
 
 #include "core/paths.h"
 #include "search/text_scan.h"
@@ -11,6 +13,8 @@
 namespace velmar::search {
 
 namespace {
+
+constexpr unsigned kReplaceWriters = 32;
 
 bool is_name_char(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -122,29 +126,42 @@ std::expected<std::uint32_t, std::string> replace_in_vault(const std::string& va
   auto root = resolve_vault_root(vault_root);
   if (!root) return std::unexpected(root.error());
   const ReplacementTemplate tmpl(replacement, *pattern->re);
-  std::uint32_t count = 0;
-  std::string text, result;
-  std::optional<vault::VaultDir> vault;  // opened for the first rewrite
-  for (const auto& file : collect_markdown_files(*root)) {
-    if (!read_whole_file(file, text)) continue;
-    // Cheapest test first: most files have no match and are never checked further.
-    if (!pattern->re->Match(text, 0, text.size(), RE2::UNANCHORED, nullptr, 0)) continue;
-    if (!is_searchable_text(text)) continue;
-    if (!replace_all(*pattern, tmpl, text, result)) continue;
-    // A link may lead out of the vault (a downloaded folder can carry one): search may read
-    // through it, but nothing outside the vault is ever rewritten.
-    auto target = core::canonicalize(file);
-    if (!target || !core::is_within(*target, *root)) continue;
-    if (!vault) {
-      auto opened = vault::VaultDir::open_canonical(*root);
-      if (!opened) return std::unexpected(std::string("write failed"));
-      vault.emplace(std::move(*opened));
+  const auto files = collect_markdown_files(*root);
+  const auto vault = vault::VaultDir::open_canonical(*root);
+
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::uint32_t> count{0};
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    std::string text, result;
+    for (std::size_t i = next++; i < files.size() && !failed; i = next++) {
+      const auto& file = files[i];
+      if (!read_whole_file(file, text)) continue;
+      // Cheapest test first: most files have no match and are never checked further.
+      if (!pattern->re->Match(text, 0, text.size(), RE2::UNANCHORED, nullptr, 0)) continue;
+      if (!is_searchable_text(text)) continue;
+      if (!replace_all(*pattern, tmpl, text, result)) continue;
+      // A link may lead out of the vault (a downloaded folder can carry one): search may read
+      // through it, but nothing outside the vault is ever rewritten.
+      auto target = core::canonicalize(file);
+      if (!target || !core::is_within(*target, *root)) continue;
+      // Replaced whole or not at all: a full disk never costs the writer a document.
+      if (!vault || !vault->replace(target->lexically_relative(*root), result)) {
+        failed = true;
+        return;
+      }
+      ++count;
     }
-    // Replaced whole or not at all: a full disk never costs the writer a document.
-    if (!vault->replace(target->lexically_relative(*root), result)) return std::unexpected(std::string("write failed"));
-    ++count;
+  };
+  // Every rewrite waits for its own flush to the disk; flushes waiting side by side are committed
+  // together, so the rewrites run on more threads than there are cores.
+  {
+    std::vector<std::jthread> writers;
+    for (unsigned t = 1; t < kReplaceWriters; ++t) writers.emplace_back(work);
+    work();
   }
-  return count;
+  if (failed) return std::unexpected(std::string("write failed"));
+  return count.load();
 }
 
 }  // namespace velmar::search
