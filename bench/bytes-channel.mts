@@ -80,7 +80,8 @@ try {
     const ms = await app.browser.executeAsync((path: string, done: (r: number | string) => void) => {
       const data = (window as any).__exportBytes as Uint8Array;
       const start = performance.now();
-      fetch("/.host/upload", { method: "POST", body: data })
+      // As the page's transport sends it: with the size, so the host makes its buffer once.
+      fetch("/.host/upload", { method: "POST", headers: { "X-Upload-Length": String(data.byteLength) }, body: data })
         .then((r) => r.text())
         .then((id) =>
           (window as any).webkit.messageHandlers.velmar.postMessage({ cmd: "write_binary_file", args: { path }, bytes: { data: id } }),

@@ -78,7 +78,12 @@ const EXCHANGE = "/.host/";
 
 async function upload(bytes: Uint8Array): Promise<string> {
   // The page never makes shared buffers, so the bytes are a plain ArrayBuffer view.
-  const response = await fetch(`${EXCHANGE}upload`, { method: "POST", body: bytes as Uint8Array<ArrayBuffer> });
+  // WebKit sends no Content-Length for it: the size lets the host make its buffer once.
+  const response = await fetch(`${EXCHANGE}upload`, {
+    method: "POST",
+    headers: { "X-Upload-Length": String(bytes.byteLength) },
+    body: bytes as Uint8Array<ArrayBuffer>,
+  });
   if (!response.ok) throw new Error(`upload failed: ${response.status}`);
   return response.text();
 }

@@ -10,7 +10,7 @@ interface Posted {
 
 function installWebKit(answer: (m: Posted) => unknown = () => null) {
   const posted: Posted[] = [];
-  const uploads: { id: string; body: Uint8Array }[] = [];
+  const uploads: { id: string; body: Uint8Array; length?: string }[] = [];
   let next = 0;
   let releaseUploads: () => void = () => {};
   const uploadsMayFinish = new Promise<void>((r) => (releaseUploads = r));
@@ -26,11 +26,11 @@ function installWebKit(answer: (m: Posted) => unknown = () => null) {
       },
     },
   });
-  vi.stubGlobal("fetch", async (url: string, init?: { method?: string; body?: Uint8Array }) => {
+  vi.stubGlobal("fetch", async (url: string, init?: { method?: string; body?: Uint8Array; headers?: Record<string, string> }) => {
     if (url === "/.host/upload" && init?.method === "POST") {
       await uploadsMayFinish;
       const id = `u${next++}`;
-      uploads.push({ id, body: init.body! });
+      uploads.push({ id, body: init.body!, length: init.headers?.["X-Upload-Length"] });
       return new Response(id);
     }
     if (url === "/.host/answer/list") return new Response(JSON.stringify([{ file: "a.md" }, { file: "b.md" }]));
@@ -48,7 +48,8 @@ describe("the WebKit transport", () => {
     webkit.releaseUploads();
     const data = new Uint8Array([0, 7, 255]);
     await invoke("write_binary_file", { path: "/x.bin", data });
-    expect(webkit.uploads).toEqual([{ id: "u0", body: data }]);
+    // The size goes with the bytes: WebKit sends no Content-Length for them.
+    expect(webkit.uploads).toEqual([{ id: "u0", body: data, length: "3" }]);
     expect(webkit.posted).toEqual([{ cmd: "write_binary_file", args: { path: "/x.bin" }, bytes: { data: "u0" } }]);
   });
 

@@ -1,5 +1,8 @@
 #include "platform/linux/shell/page_exchange.h"
 
+#include <charconv>
+#include <cstring>
+
 #include "core/random.h"
 
 namespace velmar::shell {
@@ -8,6 +11,21 @@ namespace {
 
 constexpr std::size_t kKeptEntries = 16;
 constexpr gsize kReadBlock = 1 << 20;
+// WebKit sends the body without a Content-Length, so the page names the size in this header; the
+// buffer is then made once instead of doubling (a doubling holds the old and the new copy at once).
+constexpr char kLengthHeader[] = "X-Upload-Length";
+// A larger claim is not believed: the buffer grows as the bytes arrive.
+constexpr std::uint64_t kMaxReserved = std::uint64_t{1} << 30;
+
+std::uint64_t announced_length(SoupMessageHeaders* headers) {
+  if (!headers) return 0;
+  if (goffset length = soup_message_headers_get_content_length(headers); length > 0) return static_cast<std::uint64_t>(length);
+  const char* named = soup_message_headers_get_one(headers, kLengthHeader);
+  if (!named) return 0;
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(named, named + std::strlen(named), value);
+  return error == std::errc() && *end == '\0' ? value : 0;
+}
 
 std::string new_id() { return core::to_lower_hex(core::secure_random_bytes(16)); }
 
@@ -58,10 +76,9 @@ void PageExchange::receive_upload(WebKitURISchemeRequest* request) {
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   auto upload = std::shared_ptr<Upload>(new Upload{this, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
                                                    body ? body : g_memory_input_stream_new()});
-  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-    if (goffset length = soup_message_headers_get_content_length(headers); length > 0) {
-      upload->bytes->reserve(static_cast<std::size_t>(length));
-    }
+  if (std::uint64_t length = announced_length(webkit_uri_scheme_request_get_http_headers(request));
+      length > 0 && length <= kMaxReserved) {
+    upload->bytes->reserve(static_cast<std::size_t>(length));
   }
   read_more(upload);
 }
