@@ -394,7 +394,7 @@ TEST_F(VaultCommands, ReachableThroughTheRouter) {
   vault.write("a.md", "正文");
   EXPECT_EQ(router.call("scan_vault", {{"path", root}}).error(), "access denied");
   ASSERT_TRUE(router.call("add_vault", {{"name", "v"}, {"path", root}}).has_value());
-  EXPECT_EQ(router.call("scan_vault", {{"path", root}}).value()[0]["name"], "a.md");
+  EXPECT_EQ(json::parse(core::dump_compact(router.call("scan_vault", {{"path", root}}).value()))[0]["name"], "a.md");
   EXPECT_EQ(router.call("read_file", {{"vaultRoot", root}, {"path", root + "/a.md"}}).value(), "正文");
   EXPECT_EQ(router.call("write_file", {{"vaultRoot", root}, {"path", root + "/a.md"}, {"content", "x"}}).value(), nullptr);
   EXPECT_EQ(router.call("read_file", {{"vaultRoot", root}}).error(),

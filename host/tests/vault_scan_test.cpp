@@ -17,6 +17,12 @@ using testing::TempDir;
 
 using core::json;
 
+// The answer as the page receives it.
+Result<json> parsed(Result<json> answer) {
+  if (!answer) return answer;
+  return json::parse(core::dump_compact(*answer));
+}
+
 std::vector<std::string> names(const json& nodes) {
   std::vector<std::string> out;
   for (const auto& n : nodes) out.push_back(n["name"]);
@@ -36,7 +42,7 @@ class VaultScan : public testing::IsolatedHome {
     IsolatedHome::SetUp();
     ASSERT_TRUE(config::add_vault("v", vault.path().string()).has_value());
   }
-  Result<json> scan() const { return scan_vault(vault.path().string()); }
+  Result<json> scan() const { return parsed(scan_vault(vault.path().string())); }
   TempDir vault;
   TempDir outside;
 };
@@ -99,11 +105,26 @@ TEST_F(VaultScan, RemovesTemporaryFilesThatAKilledSaveLeftBehind) {
 }
 
 TEST_F(VaultScan, SortIsStableForEqualKeys) {
-  json nodes = json::parse(R"([{"name":"Note.md","isDir":false,"path":"first"},{"name":"x","isDir":true},
-                               {"name":"note.md","isDir":false,"path":"second"},{"name":"NOTE.md","isDir":false}])");
+  auto node = [](const char* name, bool is_dir, const char* path = "") { return ScanNode{name, path, is_dir, std::nullopt, 0, 0}; };
+  std::vector<ScanNode> nodes{node("Note.md", false, "first"), node("x", true), node("note.md", false, "second"),
+                              node("NOTE.md", false)};
   sort_nodes(nodes);
-  EXPECT_EQ(names(nodes), (std::vector<std::string>{"x", "Note.md", "note.md", "NOTE.md"}));
-  EXPECT_EQ(nodes[1]["path"], "first");
+  std::vector<std::string> order;
+  for (const auto& n : nodes) order.push_back(n.name);
+  EXPECT_EQ(order, (std::vector<std::string>{"x", "Note.md", "note.md", "NOTE.md"}));
+  EXPECT_EQ(nodes[1].path, "first");
+}
+
+// Names are written as JSON strings: quotes, backslashes and control characters escaped, bytes
+// that are not UTF-8 replaced.
+TEST_F(VaultScan, OddNamesReachThePageIntact) {
+  for (auto f : {"say \"hi\".md", "back\\slash.md", "tab\there.md", "line\nbreak.md", "bad\xff.md", "目录/文.md"}) {
+    vault.write(f);
+  }
+  auto nodes = scan().value();
+  EXPECT_EQ(names(nodes), (std::vector<std::string>{"目录", "back\\slash.md", "bad\xEF\xBF\xBD.md", "line\nbreak.md",
+                                                    "say \"hi\".md", "tab\there.md"}));
+  EXPECT_EQ(child(nodes, "目录")["children"][0]["path"], (vault / "目录/文.md").string());
 }
 
 TEST_F(VaultScan, EmptyFolderHasEmptyChildrenUnreadableFolderNull) {
@@ -117,7 +138,7 @@ TEST_F(VaultScan, EmptyFolderHasEmptyChildrenUnreadableFolderNull) {
   EXPECT_EXIT(
       {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-        auto nodes = list_tree(vault.path());
+        auto nodes = parsed(list_tree(vault.path()));
         if (!nodes) _exit(2);
         bool ok = child(*nodes, "empty")["children"] == json::array() && child(*nodes, "locked")["children"].is_null() &&
                   child(*nodes, "open")["children"].size() == 1;
@@ -157,6 +178,14 @@ TEST_F(VaultScan, NodeLimitCountsFoldersAndFilesAtAllLevels) {
   for (int i = 0; i < 50; ++i) vault.write("n" + std::to_string(i) + ".txt");
   ASSERT_EQ(scan().value().size(), 2001u);  // 5000 nodes in all
   vault.write("sub/one-more.md");
+  auto failed = scan();
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), "too many files");
+}
+
+// The node that goes over the limit may be the last one of the walk, deep inside a folder.
+TEST_F(VaultScan, NodeLimitReachedInTheLastFolderFails) {
+  for (int i = 0; i < 5000; ++i) vault.write("only/f" + std::to_string(i) + ".md");
   auto failed = scan();
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error(), "too many files");

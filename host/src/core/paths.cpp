@@ -60,6 +60,10 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {  // most names and paths are mostly ASCII
+      ++i;
+      continue;
+    }
     auto n = utf8_sequence_length(bytes, i);
     if (n == 0) return false;
     i += n;

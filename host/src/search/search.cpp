@@ -180,58 +180,25 @@ namespace {
 
 void put(std::string& out, std::string_view s) { out.append(s); }
 
-// JSON string escaping as nlohmann's compact dump writes it (no ASCII forcing).
-void put_json_string(std::string& out, std::string_view s) {
-  out.push_back('"');
-  for (;;) {
-    const std::size_t plain = find_json_special(s);
-    put(out, s.substr(0, plain));
-    if (plain == s.size()) break;
-    const auto c = static_cast<unsigned char>(s[plain]);
-    s.remove_prefix(plain + 1);
-    switch (c) {
-      case '"': put(out, "\\\""); break;
-      case '\\': put(out, "\\\\"); break;
-      case '\b': put(out, "\\b"); break;
-      case '\f': put(out, "\\f"); break;
-      case '\n': put(out, "\\n"); break;
-      case '\r': put(out, "\\r"); break;
-      case '\t': put(out, "\\t"); break;
-      default: {
-        static constexpr char hex[] = "0123456789abcdef";
-        const char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-        put(out, std::string_view(esc, 6));
-      }
-    }
-  }
-  out.push_back('"');
-}
-
-void put_number(std::string& out, std::uint64_t n) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, n);
-  put(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
-}
-
 // One file's entry of the answer: {"file":...,"hits":[...]}.
 void put_file(std::string& out, std::string_view relative_path, const FileMatches& matches) {
   put(out, "{\"file\":");
-  put_json_string(out, relative_path);
+  append_json_string(out, relative_path);
   put(out, ",\"hits\":[");
   for (std::size_t i = 0; i < matches.lines.size(); ++i) {
     const auto& line = matches.lines[i];
     if (i) out.push_back(',');
     put(out, "{\"line_num\":");
-    put_number(out, line.line_num);
+    append_json_number(out, line.line_num);
     put(out, ",\"line_text\":");
-    put_json_string(out, line.line_text);
+    append_json_string(out, line.line_text);
     put(out, ",\"ranges\":[");
     for (std::uint32_t k = 0; k < line.range_count; ++k) {
       const auto& r = matches.ranges[line.first_range + k];
       put(out, k ? ",{\"start\":" : "{\"start\":");
-      put_number(out, r.start);
+      append_json_number(out, r.start);
       put(out, ",\"end\":");
-      put_number(out, r.end);
+      append_json_number(out, r.end);
       out.push_back('}');
     }
     put(out, "]}");

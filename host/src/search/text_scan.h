@@ -3,6 +3,7 @@
 // time (GCC vector extensions, so plain SSE2 on x86-64 and NEON on ARM) with a byte-wise tail.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace velmar::search {
@@ -24,5 +25,10 @@ std::size_t find_byte_in_range(std::string_view text, unsigned char lo, unsigned
 
 // Position of the first byte JSON must escape (control characters, '"', '\\'), or text.size().
 std::size_t find_json_special(std::string_view text);
+
+// Appends `s` (valid UTF-8) as a JSON string, escaped as nlohmann's compact dump writes it (no ASCII
+// forcing): for answers written as text instead of as a tree of values.
+void append_json_string(std::string& out, std::string_view s);
+void append_json_number(std::string& out, std::uint64_t n);
 
 }  // namespace velmar::search

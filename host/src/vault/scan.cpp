@@ -10,10 +10,12 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "config/config_store.h"
 #include "core/files.h"
 #include "core/paths.h"
+#include "search/text_scan.h"
 #include "vault/name_check.h"
 
 namespace velmar::vault {
@@ -64,35 +66,26 @@ DIR* open_folder(int parent_fd, const char* name) {
   return dir;
 }
 
-core::json make_node(std::string name, std::string path, bool is_dir, core::json children, const EntryStat& st) {
-  core::json node = core::json::object();
-  node.get_ref<core::json::object_t&>().reserve(6);  // one allocation per node instead of four
-  node["name"] = std::move(name);
-  node["path"] = std::move(path);
-  node["isDir"] = is_dir;
-  node["children"] = std::move(children);
-  node["modifiedAt"] = static_cast<std::uint64_t>(st.modified);
-  node["createdAt"] = static_cast<std::uint64_t>(st.created < 0 ? st.modified : st.created);
-  return node;
-}
-
 // Folders already listed, by device and inode: a folder mounted inside itself is listed once.
 using Seen = std::set<std::pair<dev_t, ino_t>>;
 
-Result<core::json> list_folder(DIR* opened, const std::string& folder, int depth, std::size_t& counter, Seen& seen) {
+enum class Failure { Unreadable, TooMany };
+
+using Listing = std::expected<std::vector<ScanNode>, Failure>;
+
+// `folder` is the folder's path as shown (invalid UTF-8 replaced).
+Listing list_folder(DIR* opened, const std::string& folder, int depth, std::size_t& counter, Seen& seen) {
   std::unique_ptr<DIR, DirCloser> dir(opened);
-  core::json nodes = core::json::array();
+  std::vector<ScanNode> nodes;
   if (depth >= kMaxScanDepth) return nodes;
-  if (!dir) return std::unexpected(std::string("scan failed"));
+  if (!dir) return std::unexpected(Failure::Unreadable);
   int fd = dirfd(dir.get());
   struct stat self;
-  if (fstat(fd, &self) != 0) return std::unexpected(std::string("scan failed"));
+  if (fstat(fd, &self) != 0) return std::unexpected(Failure::Unreadable);
   if (!seen.insert({self.st_dev, self.st_ino}).second) return nodes;
-  auto& list = nodes.get_ref<core::json::array_t&>();
   while (const dirent* entry = readdir(dir.get())) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (counter >= kMaxScanNodes) return std::unexpected(std::string("too many files"));
     if (name.starts_with('.')) {
       core::remove_stale_temp_at(fd, entry->d_name);  // left by a killed save, hidden like every dot-file
       continue;
@@ -106,42 +99,66 @@ Result<core::json> list_folder(DIR* opened, const std::string& folder, int depth
     if (!st || st->kind == Kind::Other) continue;
     if (st->kind == Kind::File && !is_markdown_name(name)) continue;
     if (st->modified < 0) continue;
-    std::string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path.append(folder).append(1, '/').append(name);
-    bool is_dir = st->kind == Kind::Folder;
-    core::json children;
-    if (is_dir) {
+    // Counted when listed, wherever it is in the tree: the limit holds for the whole tree.
+    if (++counter > kMaxScanNodes) return std::unexpected(Failure::TooMany);
+    ScanNode node;
+    node.name = core::utf8_lossy(name);
+    // `folder` is already readable text, and a '/' never joins two bytes into one character.
+    node.path.reserve(folder.size() + 1 + node.name.size());
+    node.path.append(folder).append(1, '/').append(node.name);
+    node.is_dir = st->kind == Kind::Folder;
+    node.modified = static_cast<std::uint64_t>(st->modified);
+    node.created = static_cast<std::uint64_t>(st->created < 0 ? st->modified : st->created);
+    if (node.is_dir) {
       DIR* sub = depth + 1 < kMaxScanDepth ? open_folder(fd, entry->d_name) : nullptr;
-      auto listed = list_folder(sub, path, depth + 1, counter, seen);
-      if (listed) children = std::move(*listed);
+      auto listed = list_folder(sub, node.path, depth + 1, counter, seen);
+      if (listed) node.children = std::move(*listed);
+      else if (listed.error() == Failure::TooMany) return listed;
+      // An unreadable folder is listed with null children.
     }
-    list.push_back(make_node(core::utf8_lossy(name), core::utf8_lossy(path), is_dir, std::move(children), *st));
-    ++counter;
+    nodes.push_back(std::move(node));
   }
   sort_nodes(nodes);
   return nodes;
 }
 
+void write_nodes(std::string& out, const std::vector<ScanNode>& nodes) {
+  out.push_back('[');
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const ScanNode& n = nodes[i];
+    if (i) out.push_back(',');
+    out.append("{\"name\":");
+    search::append_json_string(out, n.name);
+    out.append(",\"path\":");
+    search::append_json_string(out, n.path);
+    out.append(n.is_dir ? ",\"isDir\":true,\"children\":" : ",\"isDir\":false,\"children\":");
+    if (n.children) write_nodes(out, *n.children);
+    else out.append("null");
+    out.append(",\"modifiedAt\":");
+    search::append_json_number(out, n.modified);
+    out.append(",\"createdAt\":");
+    search::append_json_number(out, n.created);
+    out.push_back('}');
+  }
+  out.push_back(']');
+}
+
 }  // namespace
 
-void sort_nodes(core::json& nodes) {
-  struct Keyed {
-    std::string key;
-    bool is_dir;
-    core::json* node;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(nodes.size());
-  for (auto& n : nodes) keyed.push_back({lower_case(n["name"].get_ref<const std::string&>()), n["isDir"].get<bool>(), &n});
+void sort_nodes(std::vector<ScanNode>& nodes) {
+  std::vector<std::string> keys;
+  keys.reserve(nodes.size());
+  for (const auto& n : nodes) keys.push_back(lower_case(n.name));
+  std::vector<std::size_t> order(nodes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   // std::string compares as unsigned bytes (char_traits<char>::compare uses memcmp semantics).
-  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    if (a.is_dir != b.is_dir) return a.is_dir;
-    return a.key < b.key;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (nodes[a].is_dir != nodes[b].is_dir) return nodes[a].is_dir;
+    return keys[a] < keys[b];
   });
-  core::json::array_t sorted;
+  std::vector<ScanNode> sorted;
   sorted.reserve(nodes.size());
-  for (auto& k : keyed) sorted.push_back(std::move(*k.node));
+  for (std::size_t i : order) sorted.push_back(std::move(nodes[i]));
   nodes = std::move(sorted);
 }
 
@@ -149,7 +166,11 @@ Result<core::json> list_tree(const fs::path& canonical_folder) {
   std::size_t counter = 0;
   Seen seen;
   DIR* dir = open_folder(AT_FDCWD, canonical_folder.c_str());
-  return list_folder(dir, canonical_folder.native(), 0, counter, seen);
+  auto nodes = list_folder(dir, core::utf8_lossy(canonical_folder.native()), 0, counter, seen);
+  if (!nodes) return std::unexpected(std::string(nodes.error() == Failure::TooMany ? "too many files" : "scan failed"));
+  std::string text;
+  write_nodes(text, *nodes);
+  return core::raw_json(std::move(text));
 }
 
 Result<core::json> scan_vault(std::string_view path) {
