@@ -133,19 +133,22 @@ class RowDeflater {
   // Copies from the row above reach back one row: only rows of up to deflate's window.
   private readonly aboveReachable: boolean;
   private readonly left = distanceCode(3);
-  private previous: Uint32Array;
+  private previous: Int32Array;
   private hasPrevious = false;
-  // Adler-32 of everything written, and the sums of the last row: a repeated row adds the same sums.
+  // Adler-32 of everything written, and the sums of the last row (a repeated row adds the same sums;
+  // another row, its changes against the row above, which starts as zeros).
   private a = 1;
   private b = 0;
   private rowSum = 0;
   private rowWeighted = 0;
+  private sumChange = 0;
+  private weightedChange = 0;
 
   constructor(private readonly width: number) {
     this.rowBytes = 1 + width * 3;
     this.above = distanceCode(this.rowBytes);
     this.aboveReachable = this.rowBytes <= MAX_DISTANCE;
-    this.previous = new Uint32Array(width);
+    this.previous = new Int32Array(width);
     this.out.write(0x78, 8);
     this.out.write(0x01, 8);
     this.out.write(1, 1); // the last block
@@ -162,8 +165,8 @@ class RowDeflater {
     }
   }
 
-  /** One row of pixels, each 0xAABBGGRR as read from RGBA bytes. */
-  row(pixels: Uint32Array): void {
+  /** One row of pixels, each 0xAABBGGRR as read from RGBA bytes (signed: the values stay small integers). */
+  row(pixels: Int32Array): void {
     const { width, previous } = this;
     let repeated = this.hasPrevious && this.aboveReachable;
     for (let x = 0; repeated && x < width; x++) repeated = pixels[x] === previous[x];
@@ -175,45 +178,51 @@ class RowDeflater {
     this.hasPrevious = true;
   }
 
-  private literalRow(pixels: Uint32Array): void {
+  private literalRow(pixels: Int32Array): void {
     const { width, previous, out } = this;
     const useAbove = this.hasPrevious && this.aboveReachable;
     out.code(LITERALS[0]); // filter: none
-    let sum = 0;
-    let weighted = 0;
-    for (let x = 0; x < width; x++) {
-      const v = pixels[x];
-      const channels = (v & 255) + ((v >>> 8) & 255) + ((v >>> 16) & 255);
-      sum += channels;
-      // Byte i of the row weighs rowBytes - i in Adler's second sum; the pixel's bytes are 1 + 3x onwards.
-      weighted += (this.rowBytes - 1 - 3 * x) * channels - ((v >>> 8) & 255) - 2 * ((v >>> 16) & 255);
-    }
-    this.rowSum = sum % ADLER_MOD;
-    this.rowWeighted = weighted % ADLER_MOD;
+    this.sumChange = 0;
+    this.weightedChange = 0;
     for (let x = 0; x < width; ) {
       const v = pixels[x];
       let run = 0;
-      let distance = this.left;
+      let distance = this.above;
       if (useAbove && v === previous[x]) {
         run = 1;
         while (x + run < width && pixels[x + run] === previous[x + run]) run++;
-        distance = this.above;
       }
       if (x > 0 && v === pixels[x - 1]) {
         let same = 1;
         while (x + same < width && pixels[x + same] === v) same++;
-        if (same > run) [run, distance] = [same, this.left];
+        if (same > run) {
+          run = same;
+          distance = this.left;
+        }
       }
       if (run > 0) {
         this.match(run * 3, distance);
+        if (distance === this.left) for (let i = x; i < x + run; i++) if (previous[i] !== v) this.change(i, v, previous[i]);
         x += run;
       } else {
         out.code(LITERALS[v & 255]);
         out.code(LITERALS[(v >>> 8) & 255]);
         out.code(LITERALS[(v >>> 16) & 255]);
+        this.change(x, v, previous[x]);
         x++;
       }
     }
+    this.rowSum = (((this.rowSum + this.sumChange) % ADLER_MOD) + ADLER_MOD) % ADLER_MOD;
+    this.rowWeighted = (((this.rowWeighted + this.weightedChange) % ADLER_MOD) + ADLER_MOD) % ADLER_MOD;
+  }
+
+  /** Adler's row sums move by the change of pixel x from the one above; byte i of a row weighs rowBytes - i. */
+  private change(x: number, now: number, before: number): void {
+    const g = ((now >>> 8) & 255) - ((before >>> 8) & 255);
+    const b = ((now >>> 16) & 255) - ((before >>> 16) & 255);
+    const all = (now & 255) - (before & 255) + g + b;
+    this.sumChange += all;
+    this.weightedChange += (this.rowBytes - 1 - 3 * x) * all - g - 2 * b;
   }
 
   finish(): void {
@@ -234,7 +243,7 @@ export async function encodePng(canvas: HTMLCanvasElement): Promise<Blob> {
   for (let y = 0; y < height; y += STRIP_ROWS) {
     const rows = Math.min(STRIP_ROWS, height - y);
     const rgba = context.getImageData(0, y, width, rows).data;
-    const pixels = new Uint32Array(rgba.buffer, rgba.byteOffset, width * rows);
+    const pixels = new Int32Array(rgba.buffer, rgba.byteOffset, width * rows);
     for (let r = 0; r < rows; r++) deflater.row(pixels.subarray(r * width, (r + 1) * width));
     if (y + rows >= height) deflater.finish();
     parts.push(chunk("IDAT", deflater.out.take()));
