@@ -1,6 +1,6 @@
 // The long image of a 20-screen document from the running application, through the export panel's
 // own action, next to headless Chromium drawing the very same page at the same width and scale in
-// the same run. Run from e2e/ under a display, by bench-longimage.sh.
+// the same run. Run from e2e/ under a display, by bench-export.sh.
 //
 //   render  action pressed -> save dialog asked (page built, drawn by html2canvas, PNG encoded).
 //           Target: <= 3000 ms.
@@ -8,7 +8,8 @@
 //           Target: <= 500 ms.
 //   reference  chromium --headless --screenshot of the same page, 800 px wide at scale 2.
 //
-// A screen is 900 CSS px of the image; a run whose image is shorter than 20 screens fails. The save dialog is answered inside the page (no window opens).
+// A screen is 900 CSS px of the image; a run whose image is shorter than 20 screens fails. The save
+// dialog is answered inside the page (no window opens).
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
