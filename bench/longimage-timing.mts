@@ -1,6 +1,6 @@
 // The long image of a 20-screen document from the running application, through the export panel's
 // own action, next to headless Chromium drawing the very same page at the same width and scale in
-// the same run. Run from e2e/ under a display, by bench-longimage.sh.
+// the same run. Run from e2e/ under a display, by bench-export.sh.
 //
 //   render  action pressed -> save dialog asked (page built, drawn by html2canvas, PNG encoded).
 //           Target: <= 3000 ms.
@@ -8,7 +8,8 @@
 //           Target: <= 500 ms.
 //   reference  chromium --headless --screenshot of the same page, 800 px wide at scale 2.
 //
-// A screen is 900 CSS px of the image. The save dialog is answered inside the page (no window opens).
+// A screen is 900 CSS px of the image; a run whose image is shorter than 20 screens fails. The save
+// dialog is answered inside the page (no window opens).
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -23,9 +24,28 @@ const RUNS = 3;
 const RENDER_TARGET_MS = 3000;
 const WRITE_TARGET_MS = 500;
 const SCREEN_PX = 900;
-const DOCUMENT_BYTES = 9 * 1024;
+const SCREENS = 20;
+const LAST_SECTION = 7;
+const LAST_SECTION_BLOCKS = 2;
 
-const text: string = generateDocument(DOCUMENT_BYTES);
+/**
+ * The generated document cut to just over twenty screens: the generator grows by whole sections of
+ * about three screens, so the first six sections, the start of the seventh and the footnotes they cite.
+ */
+function documentOfTwentyScreens(): string {
+  const blocks = generateDocument(13 * 1024).split("\n\n");
+  const body = blocks.filter((b: string) => !b.startsWith("<fn-def"));
+  const last = body.findIndex((b: string) => b.startsWith(`## 第${LAST_SECTION}节`));
+  if (last < 0) throw new Error(`the generated document has no section ${LAST_SECTION}`);
+  const kept = body.slice(0, last + 1 + LAST_SECTION_BLOCKS).join("\n\n");
+  const cited = blocks.filter((b: string) => {
+    const id = /^<fn-def data-id="(\d+)">/.exec(b)?.[1];
+    return id !== undefined && kept.includes(`[^${id}]`);
+  });
+  return [kept, ...cited].join("\n\n");
+}
+
+const text = documentOfTwentyScreens();
 const lastHeading = [...text.matchAll(/^## (.+)$/gm)].pop()![1]!;
 
 /** Answers the save dialog inside the page, timing the steps, and keeps the page drawn last. */
@@ -126,6 +146,7 @@ try {
   const page: string = await app.browser.execute(() => (window as any).__bench.page);
   writeFileSync(join(work, "page.html"), page);
   const { width, height } = pngSize(join(app.dirs.home, "warm.png"));
+  if (height / 2 / SCREEN_PX < SCREENS) throw new Error(`the image is ${(height / 2 / SCREEN_PX).toFixed(1)} screens, not ${SCREENS}`);
 
   const render: number[] = [];
   const write: number[] = [];

@@ -1,14 +1,16 @@
-// The PNG encoder of drawn pages: a valid file whose pixels are the canvas's, strip boundaries included.
+// The PNG encoder of drawn pages: a valid file (checked by zlib, checksums included) whose pixels are
+// the canvas's, whatever mix of repeated rows, runs and lone pixels the page has.
+import { inflateSync } from "node:zlib";
 import { describe, expect, it } from "vitest";
-import { unzlibSync } from "fflate";
 import { encodePng } from "../../export/images/encodePng";
 
-/** A stand-in canvas whose pixel at (x, y) has the colour (x, y, x + y) mod 256, fully opaque. */
-function canvas(width: number, height: number): HTMLCanvasElement {
+type Pixel = (x: number, y: number) => [number, number, number];
+
+/** A stand-in canvas, fully opaque, whose pixel at (x, y) is `pixel(x, y)`. */
+function canvas(width: number, height: number, pixel: Pixel): HTMLCanvasElement {
   const getImageData = (x0: number, y0: number, w: number, h: number) => {
     const data = new Uint8ClampedArray(w * h * 4);
-    for (let y = 0; y < h; y++)
-      for (let x = 0; x < w; x++) data.set([(x0 + x) % 256, (y0 + y) % 256, (x0 + x + y0 + y) % 256, 255], (y * w + x) * 4);
+    for (let y = 0; y < h; y++) for (let x = 0; x < w; x++) data.set([...pixel(x0 + x, y0 + y), 255], (y * w + x) * 4);
     return { data };
   };
   return { width, height, getContext: () => ({ getImageData }) } as unknown as HTMLCanvasElement;
@@ -25,26 +27,43 @@ function chunks(png: Uint8Array): { type: string; data: Uint8Array }[] {
   return out;
 }
 
+const gradient: Pixel = (x, y) => [x % 256, y % 256, (x + y) % 256];
+// A page: background, a band of "text" rows every 40 rows with lone pixels, runs of ink longer than
+// one match, and rows repeating the one above.
+const page: Pixel = (x, y) => {
+  if (y % 40 >= 12) return [245, 240, 232];
+  if (x > 20 && x < 400) return [30, 30, 30];
+  return (x * 7 + y) % 5 === 0 ? [(x * 31) % 256, (y * 17) % 256, 128] : [245, 240, 232];
+};
+const columns: Pixel = (x) => (x % 3 === 0 ? [0, 0, 0] : [255, 255, 255]);
+
 describe("encoding a drawn page as PNG", () => {
   it.each([
-    [3, 2],
-    [7, 600],
-  ])("%i x %i keeps every pixel", async (width, height) => {
-    const png = new Uint8Array(await (await encodePng(canvas(width, height))).arrayBuffer());
+    ["gradient", 3, 2, gradient],
+    ["gradient over several strips", 7, 600, gradient],
+    ["page with text bands", 500, 700, page],
+    ["vertical stripes (every row repeats)", 301, 300, columns],
+    ["one pixel", 1, 1, gradient],
+  ] as [string, number, number, Pixel][])("%s, %i x %i, keeps every pixel", async (_, width, height, pixel) => {
+    const png = new Uint8Array(await (await encodePng(canvas(width, height, pixel))).arrayBuffer());
     expect([...png.subarray(0, 8)]).toEqual([137, 80, 78, 71, 13, 10, 26, 10]);
     const parts = chunks(png);
     expect(parts[0].type).toBe("IHDR");
     expect(parts.at(-1)!.type).toBe("IEND");
     const header = new DataView(parts[0].data.buffer, parts[0].data.byteOffset);
     expect([header.getUint32(0), header.getUint32(4), parts[0].data[8], parts[0].data[9]]).toEqual([width, height, 8, 2]);
-    const idat = parts.filter((p) => p.type === "IDAT").map((p) => p.data);
-    const joined = new Uint8Array(idat.reduce((n, d) => n + d.length, 0));
-    idat.reduce((at, d) => (joined.set(d, at), at + d.length), 0);
-    const raw = unzlibSync(joined);
+    const raw = inflateSync(Buffer.concat(parts.filter((p) => p.type === "IDAT").map((p) => p.data)));
     expect(raw.length).toBe(height * (1 + width * 3));
-    for (const [x, y] of [[0, 0], [width - 1, height - 1], [1, Math.min(256, height - 1)]]) {
-      const at = y * (1 + width * 3) + 1 + x * 3;
-      expect([raw[at], raw[at + 1], raw[at + 2]]).toEqual([x % 256, y % 256, (x + y) % 256]);
+    const wrong: string[] = [];
+    for (let y = 0; y < height; y++) {
+      const row = y * (1 + width * 3);
+      if (raw[row] !== 0) wrong.push(`filter of row ${y}`);
+      for (let x = 0; x < width && wrong.length < 5; x++) {
+        const at = row + 1 + x * 3;
+        const want = pixel(x, y);
+        if (raw[at] !== want[0] || raw[at + 1] !== want[1] || raw[at + 2] !== want[2]) wrong.push(`(${x}, ${y})`);
+      }
     }
+    expect(wrong).toEqual([]);
   });
 });
