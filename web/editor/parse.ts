@@ -24,6 +24,11 @@ export const markdownTokenizer: MarkdownIt = new MarkdownIt("default", {
   typographer: false,
   breaks: false,
 });
+// markdown-it copies the whole text to write every line break as "\n", even when all already are.
+const normalize = ruleOf<(state: StateCore) => void>(markdownTokenizer.core.ruler, "normalize");
+markdownTokenizer.core.ruler.at("normalize", (state: StateCore) => {
+  if (/[\r\0]/.test(state.src)) normalize(state);
+});
 // Only the formula tokens are needed here; the editor draws formulas itself, so KaTeX stays out of
 // the start-up script.
 markdownTokenizer.use(tex, { render: () => "" });
@@ -317,8 +322,24 @@ function replaceInlineHtml(state: Reading, children: Token[]): Token[] {
 
 /** The inline tokens of a Markdown text, with raw HTML read as the document reads it. */
 export function inlineTokens(markdown: string, env: object = {}): Token[] {
-  const children = markdownTokenizer.parseInline(markdown, env)[0]?.children ?? [];
+  let children: Token[] = [];
+  // Text without carriage returns or NULs needs none of markdown-it's other core rules.
+  if (/[\r\0]/.test(markdown)) children = markdownTokenizer.parseInline(markdown, env)[0]?.children ?? [];
+  else markdownTokenizer.inline.parse(markdown, markdownTokenizer, env, children);
   return children.some((child) => child.type === "html_inline") ? replaceInlineHtml({ Token, md: markdownTokenizer, env }, children) : children;
+}
+
+// The characters at which markdown-it's first inline rule (plain text) stops for the others to look.
+const INLINE_STOPS = new Uint8Array(128);
+for (const ch of "\n!#$%&*+-:<=>@[\\]^_`{}~") INLINE_STOPS[ch.charCodeAt(0)] = 1;
+
+/** Whether inline content is all plain text (one text token), with no character any inline rule starts at. */
+function plainInline(content: string): boolean {
+  for (let i = 0; i < content.length; i++) {
+    const ch = content.charCodeAt(i);
+    if (ch < 128 && INLINE_STOPS[ch]) return false;
+  }
+  return true;
 }
 
 /**
@@ -351,7 +372,14 @@ function readHtml(handlers: Record<string, Handler>): void {
     // Inline content is read only now, so that its tokens are let go as soon as they are built
     // into nodes; inline tokens the reader made itself come with their children.
     let children = token.children ?? [];
-    if (!children.length) markdownTokenizer.inline.parse(token.content, markdownTokenizer, builder.env, children);
+    if (!children.length) {
+      if (plainInline(token.content)) {
+        builder.addText(token.content);
+        builder.resetMarks();
+        return;
+      }
+      markdownTokenizer.inline.parse(token.content, markdownTokenizer, builder.env, children);
+    }
     // Inline HTML needs a "<" in the source: most paragraphs skip the walk.
     if (token.content.includes("<") && children.some((child) => child.type === "html_inline")) children = replaceInlineHtml(reading(builder), children);
     builder.parseTokens(children);
@@ -484,20 +512,42 @@ handlers.link_open = (builder, token, tokens, i) => {
   if (tokens[i + 1]?.type === "link_close") builder.addNode(documentSchema.nodes.raw_inline, { text: "" });
 };
 
-const readInline = ruleOf<(state: StateCore) => void>(markdownTokenizer.core.ruler, "inline");
+type CoreRule = (state: StateCore) => void;
+const readInline = ruleOf<CoreRule>(markdownTokenizer.core.ruler, "inline");
+const readBlocks = ruleOf<CoreRule>(markdownTokenizer.core.ruler, "block");
 const blockRules = markdownTokenizer.core.ruler.getRules("").filter((rule) => rule !== readInline);
 
 /** markdown-it's tokens for a text, with the inline content of each block still unread. */
-function blockTokens(text: string, env: object): Token[] {
+interface BlockReading {
+  tokens: Token[];
+  /** The text markdown-it read: the given one unless line breaks other than "\n" (or NULs) were replaced. */
+  src: string;
+  /** Where each line of `src` starts and ends, and one entry past the last line (markdown-it's own marks). */
+  lineStarts: number[];
+  lineEnds: number[];
+}
+
+function blockTokens(text: string, env: object): BlockReading {
   const state = new markdownTokenizer.core.State(text, markdownTokenizer, env);
-  for (const rule of blockRules) rule(state);
-  return state.tokens;
+  let lineStarts: number[] = [];
+  let lineEnds: number[] = [];
+  for (const rule of blockRules) {
+    if (rule !== readBlocks) rule(state);
+    else if (state.src) {
+      // markdown-it's block parse, keeping its state for the line marks it computed.
+      const block = new markdownTokenizer.block.State(state.src, markdownTokenizer, env, state.tokens);
+      markdownTokenizer.block.tokenize(block, block.line, block.lineMax);
+      lineStarts = block.bMarks;
+      lineEnds = block.eMarks;
+    }
+  }
+  return { tokens: state.tokens, src: state.src, lineStarts, lineEnds };
 }
 
 /** The document for a Markdown text without remembering where its blocks came from. */
 export function readMarkdown(text: string): Node {
   const env = {};
-  return buildDoc(documentSchema, handlers, blockTokens(text, env), env).finish(null);
+  return buildDoc(documentSchema, handlers, blockTokens(text, env).tokens, env).finish(null);
 }
 
 /**
@@ -509,8 +559,10 @@ export function parseMarkdown(text: string): Node {
   const bom = text.charCodeAt(0) === 0xfeff;
   const body = bom ? text.slice(1) : text;
   const env = {};
-  const { blocks, finish } = buildDoc(documentSchema, handlers, blockTokens(body, env), env);
-  const around = recordSources(body, blocks);
+  const reading = blockTokens(body, env);
+  const { blocks, finish } = buildDoc(documentSchema, handlers, reading.tokens, env);
+  // markdown-it's line marks hold for the text itself when it read the text unchanged.
+  const around = recordSources(body, blocks, reading.src === body ? reading : null);
   return finish({
     bom,
     lineEnding: lineEndingOf(body),

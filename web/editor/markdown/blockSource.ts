@@ -46,8 +46,15 @@ export function lineEndingOf(text: string): string {
   return text[at + 1] === "\n" ? "\r\n" : "\r";
 }
 
-/** Start and end (before the line break) of every line, breaking where markdown-it does. */
-function lineBounds(text: string): { starts: number[]; ends: number[] } {
+/** Where each line starts and ends (before its line break); `count` lines, the last one after the last break. */
+interface LineBounds {
+  starts: number[];
+  ends: number[];
+  count: number;
+}
+
+/** The line bounds of a text, breaking where markdown-it does. */
+function lineBounds(text: string): LineBounds {
   const starts = [0];
   const ends: number[] = [];
   if (!text.includes("\r")) {
@@ -65,7 +72,16 @@ function lineBounds(text: string): { starts: number[]; ends: number[] } {
     }
   }
   ends.push(text.length);
-  return { starts, ends };
+  return { starts, ends, count: starts.length };
+}
+
+/**
+ * The line bounds of a text from markdown-it's line marks for it (which end in an entry past the
+ * last line): that entry is the empty line after a final line break, and no line otherwise.
+ */
+function boundsFromMarks(text: string, marks: { lineStarts: number[]; lineEnds: number[] }): LineBounds {
+  const count = marks.lineStarts.length - (text.endsWith("\n") ? 0 : 1);
+  return { starts: marks.lineStarts, ends: marks.lineEnds, count };
 }
 
 const BLANK = /^[ \t]*$/;
@@ -96,12 +112,17 @@ function runsOpen(node: Node, text: string): boolean {
 
 /**
  * Remembers, for the top-level blocks of a document read from `body`, the text each was read
- * from. Returns the blank text before the first block and after the last, or null when the blocks
- * do not account for every line (nothing is remembered then, and every block is written anew).
+ * from; `marks` are markdown-it's line marks, when it read `body` itself. Returns the blank text
+ * before the first block and after the last, or null when the blocks do not account for every
+ * line (nothing is remembered then, and every block is written anew).
  */
-export function recordSources(body: string, blocks: TopLevelBlock[]): { leading: string; trailing: string; sources: Sources | null } | null {
+export function recordSources(
+  body: string,
+  blocks: TopLevelBlock[],
+  marks: { lineStarts: number[]; lineEnds: number[] } | null,
+): { leading: string; trailing: string; sources: Sources | null } | null {
   if (blocks.length === 0) return { leading: body, trailing: "", sources: null };
-  const { starts, ends } = lineBounds(body);
+  const { starts, ends, count } = marks ? boundsFromMarks(body, marks) : lineBounds(body);
   const blankLine = (line: number) => blankBetween(body, starts[line], ends[line]);
 
   // Consecutive nodes read from the same lines form one group.
@@ -114,7 +135,7 @@ export function recordSources(body: string, blocks: TopLevelBlock[]): { leading:
       if (references) last.references = [...(last.references ?? []), ...references];
       continue;
     }
-    let to = Math.min(map[1], starts.length);
+    let to = Math.min(map[1], count);
     while (to - 1 > map[0] && blankLine(to - 1)) to--;
     if (last && map[0] < last.to) return null;
     groups.push({ nodes: [node], map, from: map[0], to, references });
