@@ -24,10 +24,11 @@ export const markdownTokenizer: MarkdownIt = new MarkdownIt("default", {
   typographer: false,
   breaks: false,
 });
-// markdown-it copies the whole text to write every line break as "\n", even when all already are.
-const normalize = ruleOf<(state: StateCore) => void>(markdownTokenizer.core.ruler, "normalize");
+// markdown-it's own rule rewrites every line break, "\n" too: a copy of the whole text, built line
+// by line, even when no character changes. The same result, touching only what changes:
 markdownTokenizer.core.ruler.at("normalize", (state: StateCore) => {
-  if (/[\r\0]/.test(state.src)) normalize(state);
+  if (state.src.includes("\r")) state.src = state.src.replace(/\r\n?/g, "\n");
+  if (state.src.includes("\0")) state.src = state.src.replace(/\0/g, "\uFFFD");
 });
 // Only the formula tokens are needed here; the editor draws formulas itself, so KaTeX stays out of
 // the start-up script.

@@ -29,14 +29,16 @@ export interface BlockSource {
 /**
  * The sources of one read, by node. The document keeps it in its `sources` attribute, which edits
  * carry over: one map per read stays small, where one map for all reads would grow with every file
- * read until the collector clears it.
+ * read. A plain map, not a weak one: the sources hold their nodes and each other anyway, so a weak
+ * map would free nothing while any block read is left, and its entries cost the collector on every
+ * pass while the file is read.
  */
-export type Sources = WeakMap<Node, BlockSource>;
+export type Sources = Map<Node, BlockSource>;
 
 /** The source a top-level node of `doc` was read from, while it is still that node. */
 export function sourceOf(doc: Node, node: Node): BlockSource | undefined {
   const sources: unknown = doc.attrs.sources;
-  return sources instanceof WeakMap ? (sources as Sources).get(node) : undefined;
+  return sources instanceof Map ? (sources as Sources).get(node) : undefined;
 }
 
 /** The line ending of a text: that of its first line break, a line feed when it has none. */
@@ -110,6 +112,9 @@ function runsOpen(node: Node, text: string): boolean {
   return false;
 }
 
+/** A source while the sources are being recorded. */
+type Building = { -readonly [K in keyof BlockSource]: BlockSource[K] } & { nodes: Node[]; references: ReferenceUse[] | null };
+
 /**
  * Remembers, for the top-level blocks of a document read from `body`, the text each was read
  * from; `marks` are markdown-it's line marks, when it read `body` itself. Returns the blank text
@@ -125,51 +130,57 @@ export function recordSources(
   const { starts, ends, count } = marks ? boundsFromMarks(body, marks) : lineBounds(body);
   const blankLine = (line: number) => blankBetween(body, starts[line], ends[line]);
 
-  // Consecutive nodes read from the same lines form one group.
-  const groups: { nodes: Node[]; map: [number, number]; from: number; to: number; references: ReferenceUse[] | null }[] = [];
+  // Consecutive nodes read from the same lines share one source. Each source is made as its block
+  // is met, and what stood between it and the one before is filled in on both.
+  const sources: Sources = new Map();
+  let last: Building | null = null;
+  let lastMap: [number, number] | null = null;
+  let first = 0;
+  // The line after the last source's last line that is not blank.
+  let lastTo = 0;
   for (const { node, map, references } of blocks) {
     if (!map) return null;
-    const last = groups[groups.length - 1];
-    if (last && last.map[0] === map[0] && last.map[1] === map[1]) {
+    if (last && lastMap![0] === map[0] && lastMap![1] === map[1]) {
       last.nodes.push(node);
       if (references) last.references = [...(last.references ?? []), ...references];
+      sources.set(node, last);
       continue;
     }
+    const from = map[0];
     let to = Math.min(map[1], count);
-    while (to - 1 > map[0] && blankLine(to - 1)) to--;
-    if (last && map[0] < last.to) return null;
-    groups.push({ nodes: [node], map, from: map[0], to, references });
-  }
-  // Lines between blocks must be blank: text no block holds would be lost when one is rewritten.
-  const gaps: string[] = [];
-  for (let g = 1; g < groups.length; g++) {
-    for (let line = groups[g - 1].to; line < groups[g].from; line++) if (!blankLine(line)) return null;
-    gaps.push(body.slice(ends[groups[g - 1].to - 1], starts[groups[g].from]));
-  }
-  const leading = body.slice(0, starts[groups[0].from]);
-  const lastGroup = groups[groups.length - 1];
-  const trailing = body.slice(ends[lastGroup.to - 1]);
-  if (!BLANK.test(leading.replace(/[\r\n]/g, "")) || !BLANK.test(trailing.replace(/[\r\n]/g, ""))) return null;
-
-  const sources: Sources = new WeakMap();
-  let previous = null as BlockSource | null;
-  groups.forEach((group, g) => {
-    const text = body.slice(starts[group.from], ends[group.to - 1]);
-    const source: BlockSource = {
-      text,
-      nodes: group.nodes,
-      before: g > 0 ? gaps[g - 1] : null,
-      after: g < gaps.length ? gaps[g] : null,
-      prevType: g > 0 ? groups[g - 1].nodes[groups[g - 1].nodes.length - 1].type.name : null,
-      nextType: g + 1 < groups.length ? groups[g + 1].nodes[0].type.name : null,
-      prev: previous,
+    while (to - 1 > from && blankLine(to - 1)) to--;
+    let before: string | null = null;
+    if (last) {
+      if (from < lastTo) return null;
+      // Lines between blocks must be blank: text no block holds would be lost when one is rewritten.
+      for (let line = lastTo; line < from; line++) if (!blankLine(line)) return null;
+      before = body.slice(ends[lastTo - 1], starts[from]);
+    } else first = from;
+    const source: Building = {
+      text: body.slice(starts[from], ends[to - 1]),
+      nodes: [node],
+      before,
+      after: null,
+      prevType: last ? last.nodes[last.nodes.length - 1].type.name : null,
+      nextType: null,
+      prev: last,
       next: null,
-      open: g === groups.length - 1 && runsOpen(group.nodes[0], text),
-      references: group.references,
+      open: false,
+      references,
     };
-    if (previous) previous.next = source;
-    previous = source;
-    for (const node of group.nodes) sources.set(node, source);
-  });
+    if (last) {
+      last.after = before;
+      last.nextType = node.type.name;
+      last.next = source;
+    }
+    sources.set(node, source);
+    last = source;
+    lastMap = map;
+    lastTo = to;
+  }
+  const leading = body.slice(0, starts[first]);
+  const trailing = body.slice(ends[lastTo - 1]);
+  if (!BLANK.test(leading.replace(/[\r\n]/g, "")) || !BLANK.test(trailing.replace(/[\r\n]/g, ""))) return null;
+  last!.open = runsOpen(last!.nodes[0], last!.text);
   return { leading, trailing, sources };
 }
