@@ -201,6 +201,7 @@ function footnoteDefinitions(source: string): [string, string][] {
 
 /** A definition's plain text, and its Markdown when the plain text cannot hold its markup. */
 function footnoteText(state: Reading, markdown: string): { text: string; source: { markdown: string; text: string } | null } {
+  if (plainInline(markdown)) return { text: markdown, source: null };
   const children = inlineTokens(markdown, state.env);
   const text = inlinePlainText(children);
   const marked = children?.some((child) => child.type !== "text" && child.type !== "softbreak");
@@ -409,12 +410,12 @@ function footnoteRef(state: StateInline, silent: boolean): boolean {
 // ---------------------------------------------------------------------------------------------
 // Tokens to document nodes.
 
-const alignmentAttrs = sharedAttrs((alignment: string) => ({ alignment }));
+const alignmentAttrs = sharedAttrs((style: string) => ({ alignment: style.slice(11) }));
 
 function cellAlignment(token: Token): { alignment: string } | null {
   // markdown-it writes the alignment as exactly `text-align:X`.
   const style = token.attrGet("style");
-  return style?.startsWith("text-align:") ? alignmentAttrs(style.slice(11)) : null;
+  return style?.startsWith("text-align:") ? alignmentAttrs(style) : null;
 }
 
 const listAttrs = sharedAttrs((key: string) => ({ tight: key[0] === "t", bullet: key.slice(1) }));

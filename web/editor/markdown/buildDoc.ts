@@ -167,6 +167,12 @@ export class DocBuilder {
     this.push(node, map);
   }
 
+  /** A block of plain text (code, a footnote definition), made at once. */
+  addTextblock(type: NodeType, attrs: Attrs, text: string, map: [number, number] | null): void {
+    this.flushText();
+    this.push(type.create(attrs, text ? this.schema.text(text) : null), map);
+  }
+
   openNode(type: NodeType, attrs: Attrs, map: [number, number] | null): void {
     this.flushText();
     const frame = this.frames[++this.depth];
@@ -231,11 +237,8 @@ export function tokenHandlers(schema: Schema, rules: Record<string, TokenRule>):
     if ("block" in rule) {
       const type = schema.nodes[rule.block];
       if (rule.noCloseToken) {
-        handlers[name] = (b, token, tokens, i) => {
-          b.openNode(type, attrsOf(rule, token, tokens, i), token.map as [number, number] | null);
-          b.addText(withoutTrailingNewline(token.content));
-          b.closeNode();
-        };
+        handlers[name] = (b, token, tokens, i) =>
+          b.addTextblock(type, attrsOf(rule, token, tokens, i), withoutTrailingNewline(token.content), token.map as [number, number] | null);
       } else {
         handlers[`${name}_open`] = (b, token, tokens, i) =>
           b.openNode(type, attrsOf(rule, token, tokens, i), token.map as [number, number] | null);
