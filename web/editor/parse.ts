@@ -6,7 +6,7 @@ import { tex } from "@mdit/plugin-tex";
 import type { Node } from "prosemirror-model";
 import { documentSchema, widthFromStyle } from "./schema";
 import { buildDoc, sharedAttrs, tokenHandlers, type DocBuilder, type Handler, type TokenRule } from "./markdown/buildDoc";
-import { lineEndingOf, recordSources } from "./markdown/blockSource";
+import { lineEndingOf, recordSources, type LineMarks } from "./markdown/blockSource";
 import {
   footnoteDefinition,
   formulasGiveWayToLinks,
@@ -30,6 +30,10 @@ markdownTokenizer.core.ruler.at("normalize", (state: StateCore) => {
   if (state.src.includes("\r")) state.src = state.src.replace(/\r\n?/g, "\n");
   if (state.src.includes("\0")) state.src = state.src.replace(/\0/g, "\uFFFD");
 });
+// markdown-it takes every link target apart and puts it together again to normalise it; most come
+// out as they went in, which the two patterns below tell without that work.
+const normalizeLink = markdownTokenizer.normalizeLink;
+markdownTokenizer.normalizeLink = (url: string) => (normalizedAlready(url) ? url : normalizeLink(url));
 // Only the formula tokens are needed here; the editor draws formulas itself, so KaTeX stays out of
 // the start-up script.
 markdownTokenizer.use(tex, { render: () => "" });
@@ -519,17 +523,24 @@ const readInline = ruleOf<CoreRule>(markdownTokenizer.core.ruler, "inline");
 const readBlocks = ruleOf<CoreRule>(markdownTokenizer.core.ruler, "block");
 const blockRules = markdownTokenizer.core.ruler.getRules("").filter((rule) => rule !== readInline);
 
-/** markdown-it's tokens for a text, with the inline content of each block still unread. */
-interface BlockReading {
-  tokens: Token[];
-  /** The text markdown-it read: the given one unless line breaks other than "\n" (or NULs) were replaced. */
-  src: string;
-  /** Where each line of `src` starts and ends, and one entry past the last line (markdown-it's own marks). */
-  lineStarts: number[];
-  lineEnds: number[];
+// Characters percent-encoding keeps, and escapes already made.
+const KEPT_BY_ENCODING = /^(?:[\w\-.~!$&'()*+,;=:@/?#]|%[0-9A-Fa-f]{2})*$/;
+// An http(s) address whose host is plain labels (no user, no port), ending where its path, query or fragment starts.
+const PLAIN_WEB_ADDRESS = /^https?:\/\/((?:[A-Za-z0-9-]{1,63}\.)*[A-Za-z0-9-]{1,63})(?:[/?#]|$)/;
+
+/**
+ * Whether markdown-it's normalisation gives a link target back unchanged: it encodes nothing, and
+ * it is a relative target (no scheme, user or host) or an http(s) address with a plain host name.
+ */
+function normalizedAlready(url: string): boolean {
+  if (!KEPT_BY_ENCODING.test(url)) return false;
+  if (!url.includes(":") && !url.includes("@")) return !url.startsWith("//");
+  const web = PLAIN_WEB_ADDRESS.exec(url);
+  return web !== null && web[1].length <= 255;
 }
 
-function blockTokens(text: string, env: object): BlockReading {
+/** markdown-it's tokens for a text, with the inline content of each block still unread, and its line marks. */
+function blockTokens(text: string, env: object): LineMarks & { tokens: Token[] } {
   const state = new markdownTokenizer.core.State(text, markdownTokenizer, env);
   let lineStarts: number[] = [];
   let lineEnds: number[] = [];
@@ -543,7 +554,7 @@ function blockTokens(text: string, env: object): BlockReading {
       lineEnds = block.eMarks;
     }
   }
-  return { tokens: state.tokens, src: state.src, lineStarts, lineEnds };
+  return { tokens: state.tokens, lineStarts, lineEnds };
 }
 
 /** The document for a Markdown text without remembering where its blocks came from. */
@@ -563,8 +574,7 @@ export function parseMarkdown(text: string): Node {
   const env = {};
   const reading = blockTokens(body, env);
   const { blocks, finish } = buildDoc(documentSchema, handlers, reading.tokens, env);
-  // markdown-it's line marks hold for the text itself when it read the text unchanged.
-  const around = recordSources(body, blocks, reading.src === body ? reading : null);
+  const around = recordSources(body, blocks, reading);
   return finish({
     bom,
     lineEnding: lineEndingOf(body),

@@ -48,6 +48,12 @@ export function lineEndingOf(text: string): string {
   return text[at + 1] === "\n" ? "\r\n" : "\r";
 }
 
+/** markdown-it's line marks for a text: where each line starts and ends, and an entry past the last line. */
+export interface LineMarks {
+  lineStarts: number[];
+  lineEnds: number[];
+}
+
 /** Where each line starts and ends (before its line break); `count` lines, the last one after the last break. */
 interface LineBounds {
   starts: number[];
@@ -55,35 +61,25 @@ interface LineBounds {
   count: number;
 }
 
-/** The line bounds of a text, breaking where markdown-it does. */
-function lineBounds(text: string): LineBounds {
-  const starts = [0];
-  const ends: number[] = [];
-  if (!text.includes("\r")) {
-    for (let at = text.indexOf("\n"); at >= 0; at = text.indexOf("\n", at + 1)) {
-      ends.push(at);
-      starts.push(at + 1);
-    }
-  } else {
-    for (let i = 0; i < text.length; i++) {
-      const ch = text.charCodeAt(i);
-      if (ch !== 0x0a && ch !== 0x0d) continue;
-      ends.push(i);
-      if (ch === 0x0d && text.charCodeAt(i + 1) === 0x0a) i++;
-      starts.push(i + 1);
-    }
-  }
-  ends.push(text.length);
-  return { starts, ends, count: starts.length };
-}
-
 /**
- * The line bounds of a text from markdown-it's line marks for it (which end in an entry past the
- * last line): that entry is the empty line after a final line break, and no line otherwise.
+ * The line bounds of a text from markdown-it's line marks for it, made on the text with every line
+ * break written "\n": one character shorter for each "\r\n" before. The entry past the last line
+ * is the empty line after a final line break, and no line otherwise.
  */
-function boundsFromMarks(text: string, marks: { lineStarts: number[]; lineEnds: number[] }): LineBounds {
-  const count = marks.lineStarts.length - (text.endsWith("\n") ? 0 : 1);
-  return { starts: marks.lineStarts, ends: marks.lineEnds, count };
+function lineBounds(text: string, marks: LineMarks): LineBounds {
+  const last = text.charCodeAt(text.length - 1);
+  const count = marks.lineStarts.length - (last === 0x0a || last === 0x0d ? 0 : 1);
+  if (!text.includes("\r")) return { starts: marks.lineStarts, ends: marks.lineEnds, count };
+  const starts: number[] = [];
+  const ends: number[] = [];
+  let shift = 0;
+  for (let line = 0; line < marks.lineStarts.length; line++) {
+    starts.push(marks.lineStarts[line] + shift);
+    const end = marks.lineEnds[line] + shift;
+    ends.push(end);
+    if (text.charCodeAt(end) === 0x0d && text.charCodeAt(end + 1) === 0x0a) shift++;
+  }
+  return { starts, ends, count };
 }
 
 const BLANK = /^[ \t]*$/;
@@ -117,17 +113,17 @@ type Building = { -readonly [K in keyof BlockSource]: BlockSource[K] } & { nodes
 
 /**
  * Remembers, for the top-level blocks of a document read from `body`, the text each was read
- * from; `marks` are markdown-it's line marks, when it read `body` itself. Returns the blank text
+ * from (`marks`: markdown-it's line marks for `body`). Returns the blank text
  * before the first block and after the last, or null when the blocks do not account for every
  * line (nothing is remembered then, and every block is written anew).
  */
 export function recordSources(
   body: string,
   blocks: TopLevelBlock[],
-  marks: { lineStarts: number[]; lineEnds: number[] } | null,
+  marks: LineMarks,
 ): { leading: string; trailing: string; sources: Sources | null } | null {
   if (blocks.length === 0) return { leading: body, trailing: "", sources: null };
-  const { starts, ends, count } = marks ? boundsFromMarks(body, marks) : lineBounds(body);
+  const { starts, ends, count } = lineBounds(body, marks);
   const blankLine = (line: number) => blankBetween(body, starts[line], ends[line]);
 
   // Consecutive nodes read from the same lines share one source. Each source is made as its block
