@@ -62,22 +62,20 @@ interface LineBounds {
 }
 
 /**
- * The line bounds of a text from markdown-it's line marks for it, made on the text with every line
- * break written "\n": one character shorter for each "\r\n" before. The entry past the last line
- * is the empty line after a final line break, and no line otherwise.
+ * The line bounds of a text from markdown-it's line marks for it (which are moved in place), made on
+ * the text with every line break written "\n": one character shorter for each "\r\n" before. The
+ * entry past the last line is the empty line after a final line break, and no line otherwise.
  */
 function lineBounds(text: string, marks: LineMarks): LineBounds {
+  const { lineStarts: starts, lineEnds: ends } = marks;
   const last = text.charCodeAt(text.length - 1);
-  const count = marks.lineStarts.length - (last === 0x0a || last === 0x0d ? 0 : 1);
-  if (!text.includes("\r")) return { starts: marks.lineStarts, ends: marks.lineEnds, count };
-  const starts: number[] = [];
-  const ends: number[] = [];
-  let shift = 0;
-  for (let line = 0; line < marks.lineStarts.length; line++) {
-    starts.push(marks.lineStarts[line] + shift);
-    const end = marks.lineEnds[line] + shift;
-    ends.push(end);
-    if (text.charCodeAt(end) === 0x0d && text.charCodeAt(end + 1) === 0x0a) shift++;
+  const count = starts.length - (last === 0x0a || last === 0x0d ? 0 : 1);
+  if (text.includes("\r")) {
+    for (let line = 0, shift = 0; line < starts.length; line++) {
+      starts[line] += shift;
+      ends[line] += shift;
+      if (text.charCodeAt(ends[line]) === 0x0d && text.charCodeAt(ends[line] + 1) === 0x0a) shift++;
+    }
   }
   return { starts, ends, count };
 }
