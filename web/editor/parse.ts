@@ -6,7 +6,7 @@ import { tex } from "@mdit/plugin-tex";
 import type { Node } from "prosemirror-model";
 import { documentSchema, widthFromStyle } from "./schema";
 import { buildDoc, sharedAttrs, tokenHandlers, type DocBuilder, type Handler, type TokenRule } from "./markdown/buildDoc";
-import { lineEndingOf, recordSources } from "./markdown/blockSource";
+import { lineEndingOf, recordSources, type LineMarks } from "./markdown/blockSource";
 import {
   footnoteDefinition,
   formulasGiveWayToLinks,
@@ -24,6 +24,16 @@ export const markdownTokenizer: MarkdownIt = new MarkdownIt("default", {
   typographer: false,
   breaks: false,
 });
+// markdown-it's own rule rewrites every line break, "\n" too: a copy of the whole text, built line
+// by line, even when no character changes. The same result, touching only what changes:
+markdownTokenizer.core.ruler.at("normalize", (state: StateCore) => {
+  if (state.src.includes("\r")) state.src = state.src.replace(/\r\n?/g, "\n");
+  if (state.src.includes("\0")) state.src = state.src.replace(/\0/g, "\uFFFD");
+});
+// markdown-it takes every link target apart and puts it together again to normalise it; most come
+// out as they went in, which the two patterns below tell without that work.
+const normalizeLink = markdownTokenizer.normalizeLink;
+markdownTokenizer.normalizeLink = (url: string) => (normalizedAlready(url) ? url : normalizeLink(url));
 // Only the formula tokens are needed here; the editor draws formulas itself, so KaTeX stays out of
 // the start-up script.
 markdownTokenizer.use(tex, { render: () => "" });
@@ -195,6 +205,7 @@ function footnoteDefinitions(source: string): [string, string][] {
 
 /** A definition's plain text, and its Markdown when the plain text cannot hold its markup. */
 function footnoteText(state: Reading, markdown: string): { text: string; source: { markdown: string; text: string } | null } {
+  if (plainInline(markdown)) return { text: markdown, source: null };
   const children = inlineTokens(markdown, state.env);
   const text = inlinePlainText(children);
   const marked = children?.some((child) => child.type !== "text" && child.type !== "softbreak");
@@ -317,8 +328,24 @@ function replaceInlineHtml(state: Reading, children: Token[]): Token[] {
 
 /** The inline tokens of a Markdown text, with raw HTML read as the document reads it. */
 export function inlineTokens(markdown: string, env: object = {}): Token[] {
-  const children = markdownTokenizer.parseInline(markdown, env)[0]?.children ?? [];
+  let children: Token[] = [];
+  // Text without carriage returns or NULs needs none of markdown-it's other core rules.
+  if (/[\r\0]/.test(markdown)) children = markdownTokenizer.parseInline(markdown, env)[0]?.children ?? [];
+  else markdownTokenizer.inline.parse(markdown, markdownTokenizer, env, children);
   return children.some((child) => child.type === "html_inline") ? replaceInlineHtml({ Token, md: markdownTokenizer, env }, children) : children;
+}
+
+// The characters at which markdown-it's first inline rule (plain text) stops for the others to look.
+const INLINE_STOPS = new Uint8Array(128);
+for (const ch of "\n!#$%&*+-:<=>@[\\]^_`{}~") INLINE_STOPS[ch.charCodeAt(0)] = 1;
+
+/** Whether inline content is all plain text (one text token), with no character any inline rule starts at. */
+function plainInline(content: string): boolean {
+  for (let i = 0; i < content.length; i++) {
+    const ch = content.charCodeAt(i);
+    if (ch < 128 && INLINE_STOPS[ch]) return false;
+  }
+  return true;
 }
 
 /**
@@ -351,7 +378,14 @@ function readHtml(handlers: Record<string, Handler>): void {
     // Inline content is read only now, so that its tokens are let go as soon as they are built
     // into nodes; inline tokens the reader made itself come with their children.
     let children = token.children ?? [];
-    if (!children.length) markdownTokenizer.inline.parse(token.content, markdownTokenizer, builder.env, children);
+    if (!children.length) {
+      if (plainInline(token.content)) {
+        builder.addText(token.content);
+        builder.resetMarks();
+        return;
+      }
+      markdownTokenizer.inline.parse(token.content, markdownTokenizer, builder.env, children);
+    }
     // Inline HTML needs a "<" in the source: most paragraphs skip the walk.
     if (token.content.includes("<") && children.some((child) => child.type === "html_inline")) children = replaceInlineHtml(reading(builder), children);
     builder.parseTokens(children);
@@ -380,12 +414,12 @@ function footnoteRef(state: StateInline, silent: boolean): boolean {
 // ---------------------------------------------------------------------------------------------
 // Tokens to document nodes.
 
-const alignmentAttrs = sharedAttrs((alignment: string) => ({ alignment }));
+const alignmentAttrs = sharedAttrs((style: string) => ({ alignment: style.slice(11) }));
 
 function cellAlignment(token: Token): { alignment: string } | null {
   // markdown-it writes the alignment as exactly `text-align:X`.
   const style = token.attrGet("style");
-  return style?.startsWith("text-align:") ? alignmentAttrs(style.slice(11)) : null;
+  return style?.startsWith("text-align:") ? alignmentAttrs(style) : null;
 }
 
 const listAttrs = sharedAttrs((key: string) => ({ tight: key[0] === "t", bullet: key.slice(1) }));
@@ -484,20 +518,49 @@ handlers.link_open = (builder, token, tokens, i) => {
   if (tokens[i + 1]?.type === "link_close") builder.addNode(documentSchema.nodes.raw_inline, { text: "" });
 };
 
-const readInline = ruleOf<(state: StateCore) => void>(markdownTokenizer.core.ruler, "inline");
+type CoreRule = (state: StateCore) => void;
+const readInline = ruleOf<CoreRule>(markdownTokenizer.core.ruler, "inline");
+const readBlocks = ruleOf<CoreRule>(markdownTokenizer.core.ruler, "block");
 const blockRules = markdownTokenizer.core.ruler.getRules("").filter((rule) => rule !== readInline);
 
-/** markdown-it's tokens for a text, with the inline content of each block still unread. */
-function blockTokens(text: string, env: object): Token[] {
+// Characters percent-encoding keeps, and escapes already made.
+const KEPT_BY_ENCODING = /^(?:[\w\-.~!$&'()*+,;=:@/?#]|%[0-9A-Fa-f]{2})*$/;
+// An http(s) address whose host is plain labels (no user, no port), ending where its path, query or fragment starts.
+const PLAIN_WEB_ADDRESS = /^https?:\/\/((?:[A-Za-z0-9-]{1,63}\.)*[A-Za-z0-9-]{1,63})(?:[/?#]|$)/;
+
+/**
+ * Whether markdown-it's normalisation gives a link target back unchanged: it encodes nothing, and
+ * it is a relative target (no scheme, user or host) or an http(s) address with a plain host name.
+ */
+function normalizedAlready(url: string): boolean {
+  if (!KEPT_BY_ENCODING.test(url)) return false;
+  if (!url.includes(":") && !url.includes("@")) return !url.startsWith("//");
+  const web = PLAIN_WEB_ADDRESS.exec(url);
+  return web !== null && web[1].length <= 255;
+}
+
+/** markdown-it's tokens for a text, with the inline content of each block still unread, and its line marks. */
+function blockTokens(text: string, env: object): LineMarks & { tokens: Token[] } {
   const state = new markdownTokenizer.core.State(text, markdownTokenizer, env);
-  for (const rule of blockRules) rule(state);
-  return state.tokens;
+  let lineStarts: number[] = [];
+  let lineEnds: number[] = [];
+  for (const rule of blockRules) {
+    if (rule !== readBlocks) rule(state);
+    else if (state.src) {
+      // markdown-it's block parse, keeping its state for the line marks it computed.
+      const block = new markdownTokenizer.block.State(state.src, markdownTokenizer, env, state.tokens);
+      markdownTokenizer.block.tokenize(block, block.line, block.lineMax);
+      lineStarts = block.bMarks;
+      lineEnds = block.eMarks;
+    }
+  }
+  return { tokens: state.tokens, lineStarts, lineEnds };
 }
 
 /** The document for a Markdown text without remembering where its blocks came from. */
 export function readMarkdown(text: string): Node {
   const env = {};
-  return buildDoc(documentSchema, handlers, blockTokens(text, env), env).finish(null);
+  return buildDoc(documentSchema, handlers, blockTokens(text, env).tokens, env).finish(null);
 }
 
 /**
@@ -509,8 +572,9 @@ export function parseMarkdown(text: string): Node {
   const bom = text.charCodeAt(0) === 0xfeff;
   const body = bom ? text.slice(1) : text;
   const env = {};
-  const { blocks, finish } = buildDoc(documentSchema, handlers, blockTokens(body, env), env);
-  const around = recordSources(body, blocks);
+  const reading = blockTokens(body, env);
+  const { blocks, finish } = buildDoc(documentSchema, handlers, reading.tokens, env);
+  const around = recordSources(body, blocks, reading);
   return finish({
     bom,
     lineEnding: lineEndingOf(body),

@@ -29,14 +29,16 @@ export interface BlockSource {
 /**
  * The sources of one read, by node. The document keeps it in its `sources` attribute, which edits
  * carry over: one map per read stays small, where one map for all reads would grow with every file
- * read until the collector clears it.
+ * read. A plain map, not a weak one: the sources hold their nodes and each other anyway, so a weak
+ * map would free nothing while any block read is left, and its entries cost the collector on every
+ * pass while the file is read.
  */
-export type Sources = WeakMap<Node, BlockSource>;
+export type Sources = Map<Node, BlockSource>;
 
 /** The source a top-level node of `doc` was read from, while it is still that node. */
 export function sourceOf(doc: Node, node: Node): BlockSource | undefined {
   const sources: unknown = doc.attrs.sources;
-  return sources instanceof WeakMap ? (sources as Sources).get(node) : undefined;
+  return sources instanceof Map ? (sources as Sources).get(node) : undefined;
 }
 
 /** The line ending of a text: that of its first line break, a line feed when it has none. */
@@ -46,26 +48,36 @@ export function lineEndingOf(text: string): string {
   return text[at + 1] === "\n" ? "\r\n" : "\r";
 }
 
-/** Start and end (before the line break) of every line, breaking where markdown-it does. */
-function lineBounds(text: string): { starts: number[]; ends: number[] } {
-  const starts = [0];
-  const ends: number[] = [];
-  if (!text.includes("\r")) {
-    for (let at = text.indexOf("\n"); at >= 0; at = text.indexOf("\n", at + 1)) {
-      ends.push(at);
-      starts.push(at + 1);
-    }
-  } else {
-    for (let i = 0; i < text.length; i++) {
-      const ch = text.charCodeAt(i);
-      if (ch !== 0x0a && ch !== 0x0d) continue;
-      ends.push(i);
-      if (ch === 0x0d && text.charCodeAt(i + 1) === 0x0a) i++;
-      starts.push(i + 1);
+/** markdown-it's line marks for a text: where each line starts and ends, and an entry past the last line. */
+export interface LineMarks {
+  lineStarts: number[];
+  lineEnds: number[];
+}
+
+/** Where each line starts and ends (before its line break); `count` lines, the last one after the last break. */
+interface LineBounds {
+  starts: number[];
+  ends: number[];
+  count: number;
+}
+
+/**
+ * The line bounds of a text from markdown-it's line marks for it (which are moved in place), made on
+ * the text with every line break written "\n": one character shorter for each "\r\n" before. The
+ * entry past the last line is the empty line after a final line break, and no line otherwise.
+ */
+function lineBounds(text: string, marks: LineMarks): LineBounds {
+  const { lineStarts: starts, lineEnds: ends } = marks;
+  const last = text.charCodeAt(text.length - 1);
+  const count = starts.length - (last === 0x0a || last === 0x0d ? 0 : 1);
+  if (text.includes("\r")) {
+    for (let line = 0, shift = 0; line < starts.length; line++) {
+      starts[line] += shift;
+      ends[line] += shift;
+      if (text.charCodeAt(ends[line]) === 0x0d && text.charCodeAt(ends[line] + 1) === 0x0a) shift++;
     }
   }
-  ends.push(text.length);
-  return { starts, ends };
+  return { starts, ends, count };
 }
 
 const BLANK = /^[ \t]*$/;
@@ -94,61 +106,75 @@ function runsOpen(node: Node, text: string): boolean {
   return false;
 }
 
+/** A source while the sources are being recorded. */
+type Building = { -readonly [K in keyof BlockSource]: BlockSource[K] } & { nodes: Node[]; references: ReferenceUse[] | null };
+
 /**
  * Remembers, for the top-level blocks of a document read from `body`, the text each was read
- * from. Returns the blank text before the first block and after the last, or null when the blocks
- * do not account for every line (nothing is remembered then, and every block is written anew).
+ * from (`marks`: markdown-it's line marks for `body`). Returns the blank text
+ * before the first block and after the last, or null when the blocks do not account for every
+ * line (nothing is remembered then, and every block is written anew).
  */
-export function recordSources(body: string, blocks: TopLevelBlock[]): { leading: string; trailing: string; sources: Sources | null } | null {
+export function recordSources(
+  body: string,
+  blocks: TopLevelBlock[],
+  marks: LineMarks,
+): { leading: string; trailing: string; sources: Sources | null } | null {
   if (blocks.length === 0) return { leading: body, trailing: "", sources: null };
-  const { starts, ends } = lineBounds(body);
+  const { starts, ends, count } = lineBounds(body, marks);
   const blankLine = (line: number) => blankBetween(body, starts[line], ends[line]);
 
-  // Consecutive nodes read from the same lines form one group.
-  const groups: { nodes: Node[]; map: [number, number]; from: number; to: number; references: ReferenceUse[] | null }[] = [];
+  // Consecutive nodes read from the same lines share one source. Each source is made as its block
+  // is met, and what stood between it and the one before is filled in on both.
+  const sources: Sources = new Map();
+  let last: Building | null = null;
+  let lastMap: [number, number] | null = null;
+  let first = 0;
+  // The line after the last source's last line that is not blank.
+  let lastTo = 0;
   for (const { node, map, references } of blocks) {
     if (!map) return null;
-    const last = groups[groups.length - 1];
-    if (last && last.map[0] === map[0] && last.map[1] === map[1]) {
+    if (last && lastMap![0] === map[0] && lastMap![1] === map[1]) {
       last.nodes.push(node);
       if (references) last.references = [...(last.references ?? []), ...references];
+      sources.set(node, last);
       continue;
     }
-    let to = Math.min(map[1], starts.length);
-    while (to - 1 > map[0] && blankLine(to - 1)) to--;
-    if (last && map[0] < last.to) return null;
-    groups.push({ nodes: [node], map, from: map[0], to, references });
-  }
-  // Lines between blocks must be blank: text no block holds would be lost when one is rewritten.
-  const gaps: string[] = [];
-  for (let g = 1; g < groups.length; g++) {
-    for (let line = groups[g - 1].to; line < groups[g].from; line++) if (!blankLine(line)) return null;
-    gaps.push(body.slice(ends[groups[g - 1].to - 1], starts[groups[g].from]));
-  }
-  const leading = body.slice(0, starts[groups[0].from]);
-  const lastGroup = groups[groups.length - 1];
-  const trailing = body.slice(ends[lastGroup.to - 1]);
-  if (!BLANK.test(leading.replace(/[\r\n]/g, "")) || !BLANK.test(trailing.replace(/[\r\n]/g, ""))) return null;
-
-  const sources: Sources = new WeakMap();
-  let previous = null as BlockSource | null;
-  groups.forEach((group, g) => {
-    const text = body.slice(starts[group.from], ends[group.to - 1]);
-    const source: BlockSource = {
-      text,
-      nodes: group.nodes,
-      before: g > 0 ? gaps[g - 1] : null,
-      after: g < gaps.length ? gaps[g] : null,
-      prevType: g > 0 ? groups[g - 1].nodes[groups[g - 1].nodes.length - 1].type.name : null,
-      nextType: g + 1 < groups.length ? groups[g + 1].nodes[0].type.name : null,
-      prev: previous,
+    const from = map[0];
+    let to = Math.min(map[1], count);
+    while (to - 1 > from && blankLine(to - 1)) to--;
+    let before: string | null = null;
+    if (last) {
+      if (from < lastTo) return null;
+      // Lines between blocks must be blank: text no block holds would be lost when one is rewritten.
+      for (let line = lastTo; line < from; line++) if (!blankLine(line)) return null;
+      before = body.slice(ends[lastTo - 1], starts[from]);
+    } else first = from;
+    const source: Building = {
+      text: body.slice(starts[from], ends[to - 1]),
+      nodes: [node],
+      before,
+      after: null,
+      prevType: last ? last.nodes[last.nodes.length - 1].type.name : null,
+      nextType: null,
+      prev: last,
       next: null,
-      open: g === groups.length - 1 && runsOpen(group.nodes[0], text),
-      references: group.references,
+      open: false,
+      references,
     };
-    if (previous) previous.next = source;
-    previous = source;
-    for (const node of group.nodes) sources.set(node, source);
-  });
+    if (last) {
+      last.after = before;
+      last.nextType = node.type.name;
+      last.next = source;
+    }
+    sources.set(node, source);
+    last = source;
+    lastMap = map;
+    lastTo = to;
+  }
+  const leading = body.slice(0, starts[first]);
+  const trailing = body.slice(ends[lastTo - 1]);
+  if (!BLANK.test(leading.replace(/[\r\n]/g, "")) || !BLANK.test(trailing.replace(/[\r\n]/g, ""))) return null;
+  last!.open = runsOpen(last!.nodes[0], last!.text);
   return { leading, trailing, sources };
 }

@@ -29,11 +29,15 @@ export type TokenRule =
   | { mark: string; getAttrs?: (token: Token, tokens: Token[], i: number) => Attrs; noCloseToken?: boolean }
   | { ignore: true };
 
-/** A node being read: its content so far. Frames are reused as the builder goes up and down. */
+/**
+ * A node being read: its content so far. Frames and their arrays are reused as the builder goes up
+ * and down; each node gets an array of its exact length, so that no spare room stays with the document.
+ */
 interface Frame {
   type: NodeType;
   attrs: Attrs;
   content: Node[];
+  count: number;
   map: [number, number] | null;
 }
 
@@ -107,7 +111,7 @@ export class DocBuilder {
     /** markdown-it's environment of the parse (its reference definitions). */
     readonly env: object,
   ) {
-    this.frames.push({ type: schema.topNodeType, attrs: null, content: [], map: null });
+    this.frames.push({ type: schema.topNodeType, attrs: null, content: [], count: 0, map: null });
   }
 
   private flushText(): void {
@@ -120,7 +124,7 @@ export class DocBuilder {
       if (template) node = template.withText(this.text);
       else this.textTemplates.set(marks, (node = this.schema.text(this.text, marks) as TextNode));
     }
-    this.frames[this.depth].content.push(node);
+    this.append(node);
     this.text = "";
   }
 
@@ -167,21 +171,29 @@ export class DocBuilder {
     this.push(node, map);
   }
 
+  /** A block of plain text (code, a footnote definition), made at once. */
+  addTextblock(type: NodeType, attrs: Attrs, text: string, map: [number, number] | null): void {
+    this.flushText();
+    this.push(type.create(attrs, text ? this.schema.text(text) : null), map);
+  }
+
   openNode(type: NodeType, attrs: Attrs, map: [number, number] | null): void {
     this.flushText();
     const frame = this.frames[++this.depth];
-    if (!frame) this.frames.push({ type, attrs, content: [], map });
+    if (!frame) this.frames.push({ type, attrs, content: [], count: 0, map });
     else {
       frame.type = type;
       frame.attrs = attrs;
-      frame.content = [];
+      frame.count = 0;
       frame.map = map;
     }
   }
 
   closeNode(): void {
     this.flushText();
-    const { type, attrs, content, map } = this.frames[this.depth--];
+    const frame = this.frames[this.depth--];
+    const { type, attrs, map } = frame;
+    const content = frame.content.slice(0, frame.count);
     const check = CONTENT_CHECKS[type.name];
     let node: Node | null;
     if (check && !check(content)) node = type.createAndFill(attrs, content);
@@ -190,11 +202,16 @@ export class DocBuilder {
   }
 
   private push(node: Node, map: [number, number] | null): void {
-    this.frames[this.depth].content.push(node);
+    this.append(node);
     if (this.depth === 0) {
       this.blocks.push({ node, map, references: this.references });
       this.references = null;
     }
+  }
+
+  private append(node: Node): void {
+    const frame = this.frames[this.depth];
+    frame.content[frame.count++] = node;
   }
 
   parseTokens(tokens: Token[], release = false): void {
@@ -214,7 +231,7 @@ export class DocBuilder {
   finish(attrs: Attrs): Node {
     this.flushText();
     const top = this.frames[0];
-    return top.content.length ? top.type.create(attrs, top.content) : top.type.createAndFill(attrs)!;
+    return top.count ? top.type.create(attrs, top.content.slice(0, top.count)) : top.type.createAndFill(attrs)!;
   }
 }
 
@@ -231,11 +248,8 @@ export function tokenHandlers(schema: Schema, rules: Record<string, TokenRule>):
     if ("block" in rule) {
       const type = schema.nodes[rule.block];
       if (rule.noCloseToken) {
-        handlers[name] = (b, token, tokens, i) => {
-          b.openNode(type, attrsOf(rule, token, tokens, i), token.map as [number, number] | null);
-          b.addText(withoutTrailingNewline(token.content));
-          b.closeNode();
-        };
+        handlers[name] = (b, token, tokens, i) =>
+          b.addTextblock(type, attrsOf(rule, token, tokens, i), withoutTrailingNewline(token.content), token.map as [number, number] | null);
       } else {
         handlers[`${name}_open`] = (b, token, tokens, i) =>
           b.openNode(type, attrsOf(rule, token, tokens, i), token.map as [number, number] | null);

@@ -2,9 +2,11 @@ import { describe, expect, test } from "vitest";
 import type { Node } from "prosemirror-model";
 import { parseMarkdown, serializeMarkdown } from "../../editor";
 import {
-  br, code, contentJSON, def, doc, h, img, li, marked, math, mathBlock, ol, p, ref, rewritten, table, task, tasks, td, th, tr, ul,
+  br, code, contentJSON, def, doc, h, img, li, marked, math, mathBlock, ol, p, ref, rewritten, seeded, table, task, tasks, td, th, tr, ul,
 } from "./helpers";
 import { documentSchema } from "../../editor";
+import { markdownTokenizer } from "../../editor/parse";
+import MarkdownIt from "markdown-it";
 
 const raw = (text: string) => documentSchema.nodes.raw_block.create({ text });
 const rawInline = (text: string) => documentSchema.nodes.raw_inline.create({ text });
@@ -203,5 +205,25 @@ describe("reading", () => {
   test("several blocks in a table cell are all written", () => {
     const written = serializeMarkdown(doc(table(tr(th(null, p("一"), p("二"))))));
     expect(written).toBe("| 一<br>二 |\n| --- |");
+  });
+
+  // The reader skips markdown-it's normalisation of targets it gives back unchanged; random targets
+  // near the edges of that (schemes, users, ports, odd hosts, escapes, non-ASCII) read as markdown-it reads them.
+  test("link targets are normalised as markdown-it normalises them", () => {
+    const schemes = ["", "", "http://", "https://", "HTTP://", "//", "mailto:", "javascript:", "ftp://"];
+    const users = ["", "", "", "u@", "u:p@", "@"];
+    const labels = ["a", "x-y", "Z9", "中", "a".repeat(63), "b".repeat(64), "", "a!b", "a_b", "a%2Fb"];
+    const ports = ["", "", "", ":80", ":", ":8080:1", ":x"];
+    const rest = ["/", "?", "#", "a", "%2F", "%", "%zz", "(", ")", "'", "!", "=", "&", ",", ";", "+", "*", "$", "@", ":", " ", "é", "[", "]", "\\", "|", "`", "~", "_"];
+    const g = seeded(7);
+    const original = new MarkdownIt();
+    for (let i = 0; i < 20000; i++) {
+      let url = g.pick(schemes) + g.pick(users);
+      for (let n = 1 + g.int(3); n > 0; n--) url += (n > 1 ? "." : "") + g.pick(labels);
+      url += g.pick(ports);
+      for (let n = g.int(5); n > 0; n--) url += g.pick(rest);
+      if (g.next() < 0.02) url = url.repeat(5);
+      expect(markdownTokenizer.normalizeLink(url), url).toBe(original.normalizeLink(url));
+    }
   });
 });
