@@ -19,7 +19,8 @@ import {
 import "./search.css";
 
 const GROUP_PREVIEW = 5;
-const ROWS_PER_STEP = 100;
+// A screenful and more: the rest comes as the list is scrolled.
+const ROWS_PER_STEP = 40;
 const GROUPS_PER_STEP = 40;
 
 // A row shows two lines at most; what lies beyond them is never drawn, so a long paragraph is cut
@@ -61,14 +62,24 @@ function useGrowingCount(total: number, step: number, resetKey: unknown) {
   return { shown: Math.min(shown, total), end: shown < total ? <div ref={end} className="find-more-sentinel" /> : null };
 }
 
+interface RowProps {
+  match: DocMatch;
+  index: number;
+  active: boolean;
+}
+
+// A row shows the text, not the place: typing moves the matches after it, which redraws no row.
+const sameRow = (a: RowProps, b: RowProps) =>
+  a.index === b.index && a.active === b.active && a.match.lineText === b.match.lineText && a.match.ranges === b.match.ranges;
+
 // Moving the active match redraws its old and new rows only.
-const DocumentRow = memo(function DocumentRow({ match, index, active }: { match: DocMatch; index: number; active: boolean }) {
+const DocumentRow = memo(function DocumentRow({ match, index, active }: RowProps) {
   return (
     <button type="button" className={`find-row${active ? " active" : ""}`} onClick={() => jumpToMatch(index)}>
       <MarkedLine text={match.lineText} ranges={match.ranges} />
     </button>
   );
-});
+}, sameRow);
 
 function DocumentResults() {
   const matches = useSearchStore((s) => s.docMatches);

@@ -138,6 +138,24 @@ function apply(tr: Transaction, value: HighlightState, state: EditorState): High
   return { query, opts, matches, activeIndex, drawn, decorations };
 }
 
+/**
+ * Dispatches a transaction that changes the marks and nothing else. An update that does not scroll
+ * has ProseMirror keep the view on the same text, measuring the page before and after it, unless
+ * the engine anchors scrolling itself (overflow-anchor), which WebKit does not. Marks change no
+ * height, so the view is told the engine anchors: in a long document the two measurements are
+ * each a layout of the whole page.
+ */
+export function dispatchMarks(view: EditorView, tr: Transaction): void {
+  const style = view.dom.style as Omit<CSSStyleDeclaration, "overflowAnchor"> & { overflowAnchor?: string };
+  if (style.overflowAnchor != null) return view.dispatch(tr);
+  style.overflowAnchor = "auto";
+  try {
+    view.dispatch(tr);
+  } finally {
+    delete style.overflowAnchor;
+  }
+}
+
 /** The window worth drawing for what the view shows now: the visible part and a screen either side. */
 function wantedWindow(view: EditorView): DrawnWindow | null {
   const box = view.dom.getBoundingClientRect();
@@ -184,7 +202,7 @@ class WindowFollower {
     const visibleFrom = wanted[0] + (wanted[1] - wanted[0]) / 3;
     const visibleTo = wanted[1] - (wanted[1] - wanted[0]) / 3;
     if (from <= visibleFrom && to >= visibleTo && to > from) return;
-    this.view.dispatch(this.view.state.tr.setMeta(searchHighlightKey, { drawn: wanted }).setMeta("addToHistory", false));
+    dispatchMarks(this.view, this.view.state.tr.setMeta(searchHighlightKey, { drawn: wanted }).setMeta("addToHistory", false));
   }
   destroy() {
     if (this.timer) clearTimeout(this.timer);
