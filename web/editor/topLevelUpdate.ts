@@ -35,10 +35,13 @@ function changedBlocks(top: Desc, view: EditorView, nodeDesc: Function): number[
   if (view.composing || top.damage & (CHILD_LIST | STRUCTURE) || top.innerDeco !== DecorationSet.empty) return null;
   if (top.children.length !== doc.childCount) return null;
   const changed: number[] = [];
-  for (let i = 0; i < doc.childCount; i++) {
-    const desc = top.children[i];
-    const child = doc.child(i);
-    if (desc.node === child && !desc.damage && desc.innerDeco === DecorationSet.empty && desc.outerDeco.length === 0) continue;
+  const blocks = doc.content.content;
+  const descs = top.children;
+  // Run once per keystroke over thousands of blocks: kept to plain array reads and comparisons.
+  for (let i = 0; i < blocks.length; i++) {
+    const desc = descs[i];
+    const child = blocks[i];
+    if (desc.node === child && desc.damage === 0 && desc.innerDeco === DecorationSet.empty && desc.outerDeco.length === 0) continue;
     // An update in place must leave the block's element where it is.
     if (!(desc instanceof nodeDesc) || desc.outerDeco.length || desc.damage & STRUCTURE || !desc.node?.sameMarkup(child)) return null;
     if (changed.push(i) > MAX_CHANGED) return null;
