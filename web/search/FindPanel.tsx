@@ -20,12 +20,13 @@ import "./search.css";
 
 const GROUP_PREVIEW = 5;
 // A screenful and more: the rest comes as the list is scrolled.
-const ROWS_PER_STEP = 40;
+const ROWS_PER_STEP = 25;
 const GROUPS_PER_STEP = 40;
 
-// A row shows two lines at most; what lies beyond them is never drawn, so a long paragraph is cut
-// well past that point instead of being laid out whole in every row.
-const LINE_CHARS = 500;
+// A row shows two lines at most (about a hundred characters at the panel's widest); what lies
+// beyond them is never drawn, so a long paragraph is cut past that point instead of being laid out
+// whole in every row: WebKit lays out clamped lines to their end.
+const LINE_CHARS = 200;
 
 /** A line with every occurrence wrapped in a mark element. */
 function MarkedLine({ text, ranges }: { text: string; ranges: HitRange[] }) {
