@@ -135,6 +135,36 @@ describe("the find panel", () => {
     await until(app, "undo", async () => (await editorText(app)).includes("ab ababc"));
   });
 
+  it("follows typing in the document: a new occurrence is marked, a broken one is not", async () => {
+    await search(app, "ab");
+    await until(app, "no matches", async () => (await summary(app)) === "2 处匹配");
+    const rows = () =>
+      app.browser.execute(() =>
+        [...document.querySelectorAll(".find-row")].map((r) => [r.textContent, r.querySelectorAll("mark").length]),
+      );
+    const marks = () => texts(app, ".ProseMirror .search-match");
+    // The caret at the end of the "abc" paragraph.
+    await app.browser.execute(() => {
+      const editor = document.querySelector(".editor-panel.focused .ProseMirror") as HTMLElement;
+      const paragraph = [...editor.querySelectorAll("p")].find((p) => p.textContent === "abc")!;
+      editor.focus();
+      getSelection()!.collapse(paragraph.lastChild!, paragraph.lastChild!.textContent!.length);
+    });
+    await app.browser.keys([" ", "a", "b"]);
+    await until(app, "the typed occurrence is not listed", async () => JSON.stringify(await rows()) === '[["ab ab",2],["abc ab",2]]');
+    assert.deepEqual(await marks(), ["ab", "ab"]);
+    await screenshot(app, "find-follows-typing");
+    await app.browser.keys(["Backspace"]);
+    await until(app, "the broken occurrence is still listed", async () => JSON.stringify(await rows()) === '[["ab ab",2],["abc a",1]]');
+    // One key at a time: of two quick deletions at a trailing space one is lost (an open fault).
+    await app.browser.keys(["Backspace"]);
+    await until(app, "the first Backspace was not taken", async () => (await editorText(app)).endsWith("abc "));
+    await app.browser.keys(["Backspace"]);
+    await until(app, "the rows did not come back", async () => JSON.stringify(await rows()) === '[["ab ab",2],["abc",1]]');
+    assert.equal(await summary(app), "2 处匹配");
+    await until(app, "the restored text was not saved", () => onDisk(app, "a.md") === files["a.md"]);
+  });
+
   it("re-runs the query when the scope switches, and groups vault hits per file", async () => {
     await search(app, "ab");
     await until(app, "document mode", async () => (await summary(app)) === "2 处匹配");

@@ -1,14 +1,6 @@
 import type { Node } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
-import {
-  AddMarkStep,
-  AddNodeMarkStep,
-  AttrStep,
-  RemoveMarkStep,
-  RemoveNodeMarkStep,
-  ReplaceAroundStep,
-  ReplaceStep,
-} from "prosemirror-transform";
+import { touchesNodes } from "./touchedNodes";
 
 // Invariant: the ids of the references in document order equal the ids of the top-level
 // definitions in document order. Checking it needs a walk over the whole document, so it runs
@@ -46,46 +38,8 @@ export function footnotesInOrder(doc: Node): boolean {
   return refs.length === defs.length && refs.every((ref, i) => ref.id === defs[i].node.attrs.id);
 }
 
-function sliceHasFootnote(node: Node | { descendants: Node["descendants"] }): boolean {
-  let found = false;
-  node.descendants((child) => {
-    if (found) return false;
-    if (isFootnote(child)) found = true;
-    return !found;
-  });
-  return found;
-}
-
 /** Whether a transaction may have added, removed, moved or renamed a footnote node. */
-export function touchesFootnotes(tr: Transaction): boolean {
-  return tr.steps.some((step, i) => {
-    const doc = tr.docs[i];
-    if (step instanceof ReplaceStep || step instanceof ReplaceAroundStep) {
-      const { from, to } = step as unknown as { from: number; to: number };
-      let touched = false;
-      if (from < to)
-        doc.nodesBetween(from, to, (node, pos) => {
-          if (touched) return false;
-          // An edit wholly inside a definition leaves the definition in place.
-          if (isFootnote(node) && !(pos < from && pos + node.nodeSize > to)) touched = true;
-          return !touched;
-        });
-      return touched || sliceHasFootnote(step.slice.content);
-    }
-    if (
-      step instanceof AddMarkStep ||
-      step instanceof RemoveMarkStep ||
-      step instanceof AddNodeMarkStep ||
-      step instanceof RemoveNodeMarkStep
-    )
-      return false;
-    if (step instanceof AttrStep) {
-      const node = doc.nodeAt(step.pos);
-      return !node || isFootnote(node);
-    }
-    return true;
-  });
-}
+export const touchesFootnotes = (tr: Transaction): boolean => touchesNodes(tr, isFootnote);
 
 /**
  * The transaction that renumbers references 1..n and rewrites the definitions at the end. A

@@ -1,13 +1,14 @@
 import type { Node } from "prosemirror-model";
 import { history } from "prosemirror-history";
 import { EditorState, type Plugin } from "prosemirror-state";
-import { columnResizing, tableEditing } from "prosemirror-tables";
+import { columnResizing } from "prosemirror-tables";
 import { searchHighlight } from "../search/searchHighlight";
 import { footnotePlugin } from "./footnotes";
 import { imageUploadPlugin, type ImageUploader } from "./imageUpload";
 import { markdownInputRules } from "./inputRules";
 import { editorKeymap } from "./keymap";
 import { placeholderPlugin } from "./placeholder";
+import { tableEditingPlugin } from "./tableEditing";
 import { bubbleToolbar } from "./toolbar/tracker";
 
 export interface EditorOptions {
@@ -31,7 +32,7 @@ export function editorPlugins(options: EditorOptions = {}): Plugin[] {
   const plugins = [
     history(),
     columnResizing(),
-    tableEditing(),
+    tableEditingPlugin(),
     editorKeymap(),
     placeholderPlugin(),
     imageUploadPlugin(options.images ?? noUploads),

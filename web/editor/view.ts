@@ -1,4 +1,4 @@
-import type { EditorState, Transaction } from "prosemirror-state";
+import { TextSelection, type EditorState, type Transaction } from "prosemirror-state";
 import { EditorView, type DirectEditorProps } from "prosemirror-view";
 import "./editor.css";
 import "./nodeviews/nodeviews.css";
@@ -11,6 +11,7 @@ import { ImageView } from "./nodeviews/image";
 import { BlockMathView, InlineMathView, NearViewDrawer } from "./nodeviews/math";
 import { TaskItemView } from "./nodeviews/taskItem";
 import { TocView } from "./nodeviews/toc";
+import { installTopLevelUpdate } from "./topLevelUpdate";
 
 export interface MountOptions {
   /** Turns an image source that is not a web address into a URL the page may load. */
@@ -58,18 +59,31 @@ export function mountEditor(place: HTMLElement, state: EditorState, options: Mou
     vaultRoot: () => options.vaultRoot?.() ?? null,
     isFocusedPanel: () => options.isFocusedPanel?.() ?? true,
   });
+  // Text the writer typed into a text block is already on screen: the engine put the caret into
+  // view as it inserted it. Scrolling again would measure the long page right after the change.
+  let typedInPlace = false;
   const view = new ControlledEditorView(
     place,
     {
       state,
+      handleTextInput(view) {
+        const { selection } = view.state;
+        typedInPlace = selection instanceof TextSelection && selection.$from.sameParent(selection.$to);
+        return false;
+      },
+      handleScrollToSelection: () => typedInPlace,
       attributes: { class: "pm-editor" },
       plugins: options.openLink ? [linkPlugin(options.openLink)] : [],
       handlePaste: handleEditorPaste,
       editable: () => options.editable?.() ?? true,
       dispatchTransaction(this: EditorView, tr: Transaction) {
         const before = this.state.doc;
-        if (options.dispatch) options.dispatch(this, tr);
-        else this.updateState(this.state.apply(tr));
+        try {
+          if (options.dispatch) options.dispatch(this, tr);
+          else this.updateState(this.state.apply(tr));
+        } finally {
+          typedInPlace = false;
+        }
         ui.afterTransaction(this.state.doc !== before);
       },
       nodeViews: {
@@ -107,5 +121,6 @@ export function mountEditor(place: HTMLElement, state: EditorState, options: Mou
     drawer,
   );
   ui.attach(view);
+  installTopLevelUpdate(view);
   return view;
 }

@@ -19,12 +19,14 @@ import {
 import "./search.css";
 
 const GROUP_PREVIEW = 5;
-const ROWS_PER_STEP = 100;
+// A screenful and more: the rest comes as the list is scrolled.
+const ROWS_PER_STEP = 25;
 const GROUPS_PER_STEP = 40;
 
-// A row shows two lines at most; what lies beyond them is never drawn, so a long paragraph is cut
-// well past that point instead of being laid out whole in every row.
-const LINE_CHARS = 500;
+// A row shows two lines at most (about a hundred characters at the panel's widest); what lies
+// beyond them is never drawn, so a long paragraph is cut past that point instead of being laid out
+// whole in every row: WebKit lays out clamped lines to their end.
+const LINE_CHARS = 200;
 
 /** A line with every occurrence wrapped in a mark element. */
 function MarkedLine({ text, ranges }: { text: string; ranges: HitRange[] }) {
@@ -61,14 +63,24 @@ function useGrowingCount(total: number, step: number, resetKey: unknown) {
   return { shown: Math.min(shown, total), end: shown < total ? <div ref={end} className="find-more-sentinel" /> : null };
 }
 
+interface RowProps {
+  match: DocMatch;
+  index: number;
+  active: boolean;
+}
+
+// A row shows the text, not the place: typing moves the matches after it, which redraws no row.
+const sameRow = (a: RowProps, b: RowProps) =>
+  a.index === b.index && a.active === b.active && a.match.lineText === b.match.lineText && a.match.ranges === b.match.ranges;
+
 // Moving the active match redraws its old and new rows only.
-const DocumentRow = memo(function DocumentRow({ match, index, active }: { match: DocMatch; index: number; active: boolean }) {
+const DocumentRow = memo(function DocumentRow({ match, index, active }: RowProps) {
   return (
     <button type="button" className={`find-row${active ? " active" : ""}`} onClick={() => jumpToMatch(index)}>
       <MarkedLine text={match.lineText} ranges={match.ranges} />
     </button>
   );
-});
+}, sameRow);
 
 function DocumentResults() {
   const matches = useSearchStore((s) => s.docMatches);

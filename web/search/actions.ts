@@ -13,7 +13,7 @@ import { useToastStore } from "../app/stores/toastStore";
 import { useVaultStore } from "../app/stores/vaultStore";
 import type { FileHits } from "../app/types";
 import { findInDoc, type FindOptions } from "./finder";
-import { searchHighlightKey, type HighlightInput } from "./searchHighlight";
+import { dispatchMarks, searchHighlightKey, type HighlightInput } from "./searchHighlight";
 
 function findOptions({ fuzzy, caseSensitive, regex }: SearchOptions): FindOptions {
   return { fuzzy, caseSensitive, regex };
@@ -32,7 +32,7 @@ function focusedView(): EditorView | null {
 }
 
 function sendToEditor(view: EditorView, input: HighlightInput): void {
-  view.dispatch(view.state.tr.setMeta(searchHighlightKey, input).setMeta("addToHistory", false));
+  dispatchMarks(view, view.state.tr.setMeta(searchHighlightKey, input).setMeta("addToHistory", false));
 }
 
 /** Runs the current query in the current mode: in the vault, or in the focused document. */

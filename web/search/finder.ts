@@ -131,9 +131,14 @@ function textIndex(doc: Node): TextIndex {
 }
 
 
+/** The match of a text node at `pos`: its first occurrence, with every occurrence's range. */
+function docMatch(pos: number, text: string, ranges: HitRange[]): DocMatch {
+  const from = pos + ranges[0].start;
+  return { from, to: from + ranges[0].end - ranges[0].start, lineText: text, ranges };
+}
+
 function pushMatch(matches: DocMatch[], index: TextIndex, node: number, ranges: HitRange[]): void {
-  const from = index.positions[node] + ranges[0].start;
-  matches.push({ from, to: from + ranges[0].end - ranges[0].start, lineText: index.texts[node], ranges });
+  matches.push(docMatch(index.positions[node], index.texts[node], ranges));
 }
 
 /** A plain query in one pass over the joined text; hits are grouped by the text node they fall in. */
@@ -156,6 +161,20 @@ function findPlain(index: TextIndex, query: string, caseSensitive: boolean): Doc
     ranges.push({ start, end: start + q.length });
   }
   if (ranges.length) pushMatch(matches, index, node, ranges);
+  return matches;
+}
+
+/** The matches of the text nodes between `from` and `to`, in document order. */
+export function findInRange(doc: Node, from: number, to: number, query: string, opts: FindOptions): DocMatch[] {
+  const find = compileFinder(query, opts);
+  const matches: DocMatch[] = [];
+  if (!find) return matches;
+  doc.nodesBetween(from, to, (node, pos) => {
+    if (!node.isText) return true;
+    const ranges = find(node.text!);
+    if (ranges.length) matches.push(docMatch(pos, node.text!, ranges));
+    return false;
+  });
   return matches;
 }
 
