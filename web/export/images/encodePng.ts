@@ -179,8 +179,8 @@ class BitWriter {
 // its RGB bytes; anything else is a literal byte.
 const MATCH = 1 << 30;
 const PIXEL = 1 << 25;
-// Pixel pairs seen earlier in the row, by hash, for copies of a glyph's row drawn again further on.
-const PAIR_HASH_BITS = 12;
+// Pixel pairs seen earlier within deflate's window, by hash: a glyph's row drawn again is a copy.
+const PAIR_HASH_BITS = 14;
 const MIN_PAIR_MATCH = 2;
 
 /**
@@ -194,8 +194,10 @@ class RowDeflater {
   // Copies from the row above reach back one row: only rows of up to deflate's window.
   private readonly aboveReachable: boolean;
   private readonly above: number;
-  private readonly pairAt = new Int32Array(1 << PAIR_HASH_BITS);
-  private readonly pairRow = new Int32Array(1 << PAIR_HASH_BITS).fill(-1);
+  // Where a pixel pair was last seen, as row * width + x, and the rows still inside deflate's window.
+  private readonly pairAt = new Int32Array(1 << PAIR_HASH_BITS).fill(-1);
+  private readonly windowRows: number;
+  private readonly history: Int32Array;
   private rowNumber = 0;
   private previous: Int32Array;
   private hasPrevious = false;
@@ -216,7 +218,9 @@ class RowDeflater {
     this.rowBytes = 1 + width * 3;
     this.above = this.rowBytes;
     this.aboveReachable = this.rowBytes <= MAX_DISTANCE;
-    this.previous = new Int32Array(width);
+    this.windowRows = Math.floor(MAX_DISTANCE / this.rowBytes) + 2;
+    this.history = new Int32Array(this.windowRows * width);
+    this.previous = this.history.subarray(0, width);
     this.out.write(0x78, 8);
     this.out.write(0x01, 8);
   }
@@ -253,7 +257,9 @@ class RowDeflater {
     else this.literalRow(pixels);
     this.b = (this.b + this.rowBytes * this.a + this.rowWeighted) % ADLER_MOD;
     this.a = (this.a + this.rowSum) % ADLER_MOD;
-    previous.set(pixels);
+    const slot = (this.rowNumber % this.windowRows) * width;
+    this.history.set(pixels, slot);
+    this.previous = this.history.subarray(slot, slot + width);
     this.hasPrevious = true;
     this.rowNumber++;
   }
@@ -264,7 +270,7 @@ class RowDeflater {
     this.literal(0); // filter: none
     this.sumChange = 0;
     this.weightedChange = 0;
-    const { pairAt, pairRow, rowNumber, tokens, literalFrequencies } = this;
+    const { pairAt, rowNumber, tokens, literalFrequencies, history, windowRows } = this;
     for (let x = 0; x < width; ) {
       const v = pixels[x];
       let run = 0;
@@ -283,17 +289,21 @@ class RowDeflater {
       }
       if (run === 0 && x + 1 < width) {
         const hash = (Math.imul(v, 0x9e3779b1) ^ Math.imul(pixels[x + 1], 0x85ebca77)) >>> (32 - PAIR_HASH_BITS);
-        const from = pairAt[hash];
-        if (pairRow[hash] === rowNumber && (x - from) * 3 <= MAX_DISTANCE) {
+        const seen = pairAt[hash];
+        const seenRow = Math.floor(seen / width);
+        const seenX = seen - seenRow * width;
+        const back = (rowNumber - seenRow) * this.rowBytes + (x - seenX) * 3;
+        if (seen >= 0 && back > 0 && back <= MAX_DISTANCE) {
+          // Only within the row seen: a copy across its end would need the next row's filter byte.
+          const source = seenRow === rowNumber ? pixels : history.subarray((seenRow % windowRows) * width);
           let same = 0;
-          while (x + same < width && pixels[from + same] === pixels[x + same]) same++;
+          while (x + same < width && seenX + same < width && source[seenX + same] === pixels[x + same]) same++;
           if (same >= MIN_PAIR_MATCH) {
             run = same;
-            distance = (x - from) * 3;
+            distance = back;
           }
         }
-        pairAt[hash] = x;
-        pairRow[hash] = rowNumber;
+        pairAt[hash] = rowNumber * width + x;
       }
       if (run > 0) {
         this.match(run * 3, distance);
