@@ -185,15 +185,14 @@ const MIN_PAIR_MATCH = 2;
 
 /**
  * Writes the pixel rows of an RGB image as deflate blocks with their own Huffman codes, keeping its
- * Adler-32. Rows become tokens (literal bytes, matches to the row above or the pixel to the left)
- * and each block's codes are built from its tokens' frequencies.
+ * Adler-32. Rows become tokens (literal bytes; copies of the row above, of the pixel to the left or
+ * of a pixel pair seen earlier) and each block's codes are built from its tokens' frequencies.
  */
 class RowDeflater {
   readonly out = new BitWriter();
   private readonly rowBytes: number;
   // Copies from the row above reach back one row: only rows of up to deflate's window.
   private readonly aboveReachable: boolean;
-  private readonly above: number;
   // Where a pixel pair was last seen, as row * width + x, and the rows still inside deflate's window.
   private readonly pairAt = new Int32Array(1 << PAIR_HASH_BITS).fill(-1);
   private readonly windowRows: number;
@@ -216,7 +215,6 @@ class RowDeflater {
 
   constructor(private readonly width: number) {
     this.rowBytes = 1 + width * 3;
-    this.above = this.rowBytes;
     this.aboveReachable = this.rowBytes <= MAX_DISTANCE;
     this.windowRows = Math.floor(MAX_DISTANCE / this.rowBytes) + 2;
     this.history = new Int32Array(this.windowRows * width);
@@ -253,7 +251,7 @@ class RowDeflater {
     }
     let repeated = this.hasPrevious && this.aboveReachable;
     for (let x = 0; repeated && x < width; x++) repeated = pixels[x] === previous[x];
-    if (repeated) this.match(this.rowBytes, this.above);
+    if (repeated) this.match(this.rowBytes, this.rowBytes);
     else this.literalRow(pixels);
     this.b = (this.b + this.rowBytes * this.a + this.rowWeighted) % ADLER_MOD;
     this.a = (this.a + this.rowSum) % ADLER_MOD;
@@ -274,7 +272,7 @@ class RowDeflater {
     for (let x = 0; x < width; ) {
       const v = pixels[x];
       let run = 0;
-      let distance = this.above;
+      let distance = this.rowBytes;
       if (useAbove && v === previous[x]) {
         run = 1;
         while (x + run < width && pixels[x + run] === previous[x + run]) run++;
@@ -295,9 +293,10 @@ class RowDeflater {
         const back = (rowNumber - seenRow) * this.rowBytes + (x - seenX) * 3;
         if (seen >= 0 && back > 0 && back <= MAX_DISTANCE) {
           // Only within the row seen: a copy across its end would need the next row's filter byte.
-          const source = seenRow === rowNumber ? pixels : history.subarray((seenRow % windowRows) * width);
+          const source = seenRow === rowNumber ? pixels : history;
+          const from = seenRow === rowNumber ? seenX : (seenRow % windowRows) * width + seenX;
           let same = 0;
-          while (x + same < width && seenX + same < width && source[seenX + same] === pixels[x + same]) same++;
+          while (x + same < width && seenX + same < width && source[from + same] === pixels[x + same]) same++;
           if (same >= MIN_PAIR_MATCH) {
             run = same;
             distance = back;
@@ -307,7 +306,7 @@ class RowDeflater {
       }
       if (run > 0) {
         this.match(run * 3, distance);
-        if (distance !== this.above) for (let i = x; i < x + run; i++) if (previous[i] !== pixels[i]) this.change(i, pixels[i], previous[i]);
+        if (distance !== this.rowBytes) for (let i = x; i < x + run; i++) if (previous[i] !== pixels[i]) this.change(i, pixels[i], previous[i]);
         x += run;
       } else {
         literalFrequencies[v & 255]++;
