@@ -108,14 +108,16 @@ describe("node views", () => {
       () => app.browser.execute(() => document.activeElement?.closest(".pm-footnote-editor") != null),
       { timeout: 3000, timeoutMsg: "the footnote editor did not take the focus" },
     );
-    await typeText("，补充");
+    // ASCII: xdotool types other characters by remapping a spare key, which the window may read
+    // before it has seen the new keymap.
+    await typeText(" more");
     // Escape only once the last typed character has reached the field.
     await app.browser.waitUntil(
-      () => app.browser.execute(() => (document.querySelector(".pm-footnote-editor") as HTMLTextAreaElement).value.endsWith("，补充")),
+      () => app.browser.execute(() => (document.querySelector(".pm-footnote-editor") as HTMLTextAreaElement).value.endsWith(" more")),
       { timeout: 3000, timeoutMsg: "the typed text did not reach the footnote editor" },
     );
     await pressKey("Escape");
-    await waitForDisk(app, "a.md", (t) => t.includes('<fn-def data-id="1">\n注脚的内容，补充\n</fn-def>'), "the footnote text was not saved");
+    await waitForDisk(app, "a.md", (t) => t.includes('<fn-def data-id="1">\n注脚的内容 more\n</fn-def>'), "the footnote text was not saved");
   });
 
   it("footnote definition: its number leads to the reference", async () => {
