@@ -1,5 +1,6 @@
 // The transport goes first: it defines window.__velmarDispatch before any other page code runs.
 import "./transport";
+import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";
 import { registerBridgeHandlers } from "../export/bridge/handlers";
@@ -10,7 +11,11 @@ import "./chrome.css";
 
 setBridgeListenerRegistrar(registerBridgeHandlers);
 
-// Nothing is rendered until the boot sequence has finished.
+// Nothing is rendered until the boot sequence has finished. The first render is synchronous, so the
+// window's first frame after boot already shows the page.
 void boot(() => useDisplayStore.getState().loadDisplaySettings())
   .catch((err) => console.error("boot failed", err))
-  .then(() => createRoot(document.getElementById("root")!).render(<App />));
+  .then(() => {
+    const root = createRoot(document.getElementById("root")!);
+    flushSync(() => root.render(<App />));
+  });

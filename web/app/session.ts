@@ -106,7 +106,11 @@ export async function boot(loadDisplaySettings: () => Promise<void>): Promise<vo
     else requestedDuringBoot = true;
   });
 
-  await loadDisplaySettings().catch((err) => console.error("display settings failed", err));
+  // Asked together: each answer is a round trip to the host, and the first screen waits for both.
+  const [, pending] = await Promise.all([
+    loadDisplaySettings().catch((err) => console.error("display settings failed", err)),
+    platform.externalFiles.takePending().catch(() => null),
+  ]);
 
   if (platform.mcp.available) {
     if (!bridgeListenersRegistered && registerBridgeListeners) {
@@ -119,7 +123,6 @@ export async function boot(loadDisplaySettings: () => Promise<void>): Promise<vo
       .catch(() => {});
   }
 
-  const pending = await platform.externalFiles.takePending().catch(() => null);
   if (pending) {
     await openExternalFile(pending);
   } else {

@@ -3,6 +3,7 @@
 // again on the tab last shown; while closed it draws nothing.
 import { useEffect, useState, type MouseEvent as ReactMouseEvent } from "react";
 import { createPortal } from "react-dom";
+import { afterNextPaint } from "../app/afterPaint";
 import { useAppDialogs } from "../app/appDialogs";
 import { AboutTab } from "./AboutTab";
 import { AppearanceTab } from "./AppearanceTab";
@@ -45,9 +46,15 @@ export function SettingsDialog() {
   useEffect(() => {
     void useBridgeStore.getState().load();
     // The serif face of the welcome heading, the vault avatars and the product name, declared once
-    // the window is drawn so that start-up does not wait for it.
-    const later = setTimeout(() => void attachFaceStylesheet(SERIF_FAMILY));
-    return () => clearTimeout(later);
+    // the window is drawn so that start-up does not wait for it (a task queued from an effect can
+    // still run before the first frame).
+    let live = true;
+    void afterNextPaint().then(() => {
+      if (live) void attachFaceStylesheet(SERIF_FAMILY);
+    });
+    return () => {
+      live = false;
+    };
   }, []);
   useEffect(() => {
     if (!shown) return;

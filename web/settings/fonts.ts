@@ -84,11 +84,14 @@ const SAMPLE_TEXT = "Aa 中文的一是在不了有和人这";
  * only when a face served with the program could not be loaded.
  */
 export async function loadFamily(family: string): Promise<boolean> {
+  // A family not served with the program is the system's: it has no face to fetch, and asking the
+  // font set would only delay the first screen.
+  if (!isShippedFamily(family)) return true;
   const declared = await attachFaceStylesheet(family);
   if (typeof document === "undefined" || !document.fonts) return declared;
   try {
     const faces = await document.fonts.load(`400 18px ${quoteFamily(family)}`, SAMPLE_TEXT);
-    return declared && (!isShippedFamily(family) || faces.length > 0);
+    return declared && faces.length > 0;
   } catch {
     return false;
   }

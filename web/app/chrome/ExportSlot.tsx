@@ -1,8 +1,11 @@
 import { Suspense, lazy, useEffect, useState, type ComponentType } from "react";
+import { afterNextPaint } from "../afterPaint";
 import { useLayoutStore } from "../stores/layoutStore";
 
 // The export panel is the largest part of the page: fetched only once the browser is idle after the
-// first render, and mounted from then on; it shows itself while `exportOpen` asks for it.
+// first paint, and mounted from then on; it shows itself while `exportOpen` asks for it. The page is
+// often idle before its first frame (waiting for the compositor), and a megabyte of script parsed
+// then delays that frame.
 const loadExportPanel = () => import("../exportPanel");
 
 type IdleWindow = Window & { requestIdleCallback?: (cb: () => void) => number };
@@ -11,10 +14,18 @@ export function ExportSlot() {
   const [Panel, setPanel] = useState<ComponentType | null>(null);
   const exportOpen = useLayoutStore((s) => s.exportOpen);
   useEffect(() => {
-    const start = () => setPanel(() => lazy(loadExportPanel));
-    const w = window as IdleWindow;
-    if (w.requestIdleCallback) w.requestIdleCallback(start);
-    else setTimeout(start, 1);
+    let live = true;
+    const start = () => {
+      if (live) setPanel(() => lazy(loadExportPanel));
+    };
+    void afterNextPaint().then(() => {
+      const w = window as IdleWindow;
+      if (w.requestIdleCallback) w.requestIdleCallback(start);
+      else setTimeout(start, 1);
+    });
+    return () => {
+      live = false;
+    };
   }, []);
   if (!Panel) return null;
   return (

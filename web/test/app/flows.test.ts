@@ -87,6 +87,18 @@ describe("boot", () => {
     expect(host.callsOf("save_last_session")).toHaveLength(0);
   });
 
+  it("asks for the pending file while the display settings are still loading", async () => {
+    const host = installFakeHost();
+    let settingsLoaded!: () => void;
+    const booted = boot(() => new Promise<void>((resolve) => (settingsLoaded = resolve)));
+    await settle();
+    expect(host.callsOf("take_pending_open_file")).toHaveLength(1);
+    expect(host.callsOf("get_last_session")).toHaveLength(0);
+    settingsLoaded();
+    await booted;
+    expect(host.callsOf("get_last_session")).toHaveLength(1);
+  });
+
   it("remembers requests that arrive during boot and runs the flow once afterwards", async () => {
     const second = { path: "/v/b.md", root: "/v", fileName: "b.md", modifiedAt: 0, createdAt: 0, vaultPath: "/v" };
     let slot: typeof second | null = null;

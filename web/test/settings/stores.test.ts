@@ -5,7 +5,7 @@ import { useDisplayStore } from "../../app/stores/displayStore";
 import { useToastStore } from "../../app/stores/toastStore";
 import type { DisplaySettings } from "../../app/types";
 import { PORT_RANGE_ERROR, bridgeErrorText, bridgeStatusText, parsePort, useBridgeStore } from "../../settings/bridgeStore";
-import { customFontStack, firstQuotedFamily } from "../../settings/fonts";
+import { customFontStack, firstQuotedFamily, loadFamily } from "../../settings/fonts";
 import { CUSTOM_FALLBACK, deriveCustomTheme } from "../../settings/themes";
 import { installFakeHost, settle } from "../app/fakeHost";
 
@@ -140,6 +140,18 @@ describe("font stacks", () => {
     ['"A \\"quoted\\" name", serif', 'A "quoted" name'],
     ["system-ui, sans-serif", null],
   ])("the first quoted family of %s", (stack, family) => expect(firstQuotedFamily(stack)).toBe(family));
+
+  it("a system family is used as it is: no face stylesheet, no wait on the font set", async () => {
+    const load = vi.fn(async () => []);
+    Object.defineProperty(document, "fonts", { value: { load }, configurable: true });
+    try {
+      expect(await loadFamily("Noto Sans SC")).toBe(true);
+      expect(load).not.toHaveBeenCalled();
+      expect(document.querySelector("link[data-font-face]")).toBeNull();
+    } finally {
+      delete (document as { fonts?: unknown }).fonts;
+    }
+  });
 
   it("a custom name is quoted safely and reads back", () => {
     const stack = customFontStack('Weird "Font" \\ X');
