@@ -73,7 +73,8 @@ describe("display settings", () => {
       assert.equal(await app.browser.execute(() => document.documentElement.getAttribute("data-theme")), theme.attr);
       assert.equal(await rootVar(app, "--workspace"), theme.workspace);
       assert.equal(await rootVar(app, "--text-1"), theme.text1);
-      assert.equal(storedDisplay(app).theme, theme.name);
+      // The host writes the choice while the page goes on.
+      await until(app, `the ${theme.name} theme stored`, () => storedDisplay(app)?.theme === theme.name);
       await closeSettings(app);
       assert.equal(await app.browser.execute(() => document.querySelector(".status-theme")!.textContent), theme.label);
       await screenshot(app, `theme-${theme.name}`);
