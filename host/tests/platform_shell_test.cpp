@@ -85,6 +85,23 @@ TEST(PageResources, PolicyGoesFirstIntoTheHead) {
   EXPECT_NE(platform::content_security_policy().find("script-src 'self' 'wasm-unsafe-eval'"), std::string::npos);
 }
 
+TEST(PageResources, BootAnswersTravelInTheHeadAndCannotEndTheirElement) {
+  const std::string element = "<script type=\"application/json\" id=\"velmar-boot\">";
+  struct Case {
+    std::string html, answers, out;
+  };
+  const std::vector<Case> cases = {
+      {"<html><head><title>t</title></HEAD><body></body></html>", R"({"a":null})",
+       "<html><head><title>t</title>" + element + R"({"a":null})" + "</script></HEAD><body></body></html>"},
+      {"<p>no head</p>", "{}", "<p>no head</p>" + element + "{}</script>"},
+      {"<head></head>", R"({"p":"/x/</script><!--.md"})", "<head>" + element + R"({"p":"/x/\u003c/script>\u003c!--.md"})" + "</script></head>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::with_boot_answers(c.html, c.answers), c.out) << c.html;
+  auto escaped = platform::with_boot_answers("<head></head>", json{{"p", "a</script>b"}}.dump());
+  auto begin = escaped.find('>', escaped.find("<script")) + 1;
+  EXPECT_EQ(json::parse(escaped.substr(begin, escaped.find("</script>") - begin))["p"], "a</script>b");
+}
+
 TEST(PageResources, ExtensionGlobIgnoresCase) {
   EXPECT_EQ(platform::extension_glob("md"), "*.[mM][dD]");
   EXPECT_EQ(platform::extension_glob("mp3"), "*.[mM][pP]3");

@@ -109,6 +109,33 @@ export async function fromHost(value: unknown): Promise<unknown> {
   return response.json();
 }
 
+// The host answers the boot's first questions with the page itself (an application/json script
+// element): the first render then waits for no round trip, and the window's first frame already
+// shows the page. Each answer is used once, and only by calls made before the page's first task
+// ends (the boot's own); later calls go to the host.
+const BOOT_ANSWERS_ID = "velmar-boot";
+let bootAnswers: Map<string, unknown> | null = null;
+
+function takeBootAnswer(cmd: string): { value: unknown } | null {
+  if (!bootAnswers) {
+    bootAnswers = new Map();
+    const element = typeof document !== "undefined" ? document.getElementById(BOOT_ANSWERS_ID) : null;
+    if (element) {
+      element.remove();
+      setTimeout(() => bootAnswers?.clear());
+      try {
+        for (const [name, value] of Object.entries(JSON.parse(element.textContent ?? "{}") as object)) bootAnswers.set(name, value);
+      } catch (err) {
+        console.error("boot answers unreadable", err);
+      }
+    }
+  }
+  if (!bootAnswers.has(cmd)) return null;
+  const value = bootAnswers.get(cmd);
+  bootAnswers.delete(cmd);
+  return { value };
+}
+
 function createWebKitTransport(): Transport {
   const hub = createEventHub();
   if (typeof window !== "undefined") window.__velmarDispatch = hub.dispatch;
@@ -124,6 +151,8 @@ function createWebKitTransport(): Transport {
   };
   return {
     invoke(cmd, args = {}) {
+      const handed = Object.keys(args).length === 0 ? takeBootAnswer(cmd) : null;
+      if (handed) return Promise.resolve(handed.value ?? null);
       return post(cmd, args)
         .then(fromHost)
         .catch((reason) => Promise.reject(errorText(reason)));

@@ -86,6 +86,21 @@ std::string with_security_policy(std::string_view html) {
   return out;
 }
 
+std::string with_boot_answers(std::string_view html, std::string_view answers_json) {
+  std::string element = "<script type=\"application/json\" id=\"velmar-boot\">";
+  for (char c : answers_json) {
+    if (c == '<') element += "\\u003c";  // only inside JSON strings, where the escape reads back the same
+    else element += c;
+  }
+  element += "</script>";
+  std::string lower(html);
+  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  size_t at = lower.find("</head>");
+  std::string out(html);
+  out.insert(at == std::string::npos ? out.size() : at, element);
+  return out;
+}
+
 std::expected<std::string, std::string> local_image_path(std::string_view url) {
   constexpr std::string_view prefix = "velmar-asset://localhost/";
   if (!url.starts_with(prefix)) return std::unexpected(std::string("bad image url"));

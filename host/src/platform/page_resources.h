@@ -24,6 +24,10 @@ std::string_view content_security_policy();
 // The document with the policy as its first <head> element (WebKit ignores policy headers of
 // custom-scheme responses, so the policy travels inside the document).
 std::string with_security_policy(std::string_view html);
+// The document carrying `answers_json` (a JSON object) as an application/json script element with
+// id "velmar-boot", just before </head>; every "<" in it is escaped, so no text in the answers can
+// end the element or start markup.
+std::string with_boot_answers(std::string_view html, std::string_view answers_json);
 
 // The absolute path named by a local-image URL, if it names an image file the page may show.
 // Errors: "bad image url", "not an image file".

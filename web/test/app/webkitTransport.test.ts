@@ -43,6 +43,26 @@ function installWebKit(answer: (m: Posted) => unknown = () => null) {
 afterEach(() => vi.unstubAllGlobals());
 
 describe("the WebKit transport", () => {
+  it("answers the boot's first calls from the page itself, once each, and asks the host for the rest", async () => {
+    const webkit = installWebKit((m) => `host:${m.cmd}`);
+    const removed = vi.fn();
+    const answers = { get_display_settings: { theme: "dark" }, take_pending_open_file: null, get_last_session: { vaultPath: "/v" } };
+    vi.stubGlobal("document", {
+      getElementById: (id: string) => (id === "velmar-boot" ? { textContent: JSON.stringify(answers), remove: removed } : null),
+    });
+    // A fresh page: the answers are read on its first call.
+    vi.resetModules();
+    const { invoke } = await import("../../app/transport");
+    expect(await invoke("get_display_settings")).toEqual({ theme: "dark" });
+    expect(removed).toHaveBeenCalledOnce();
+    expect(await invoke("take_pending_open_file")).toBeNull();
+    expect(await invoke("get_display_settings")).toBe("host:get_display_settings");
+    expect(webkit.posted.map((m) => m.cmd)).toEqual(["get_display_settings"]);
+    // Answers the boot did not use are stale once its first task is over.
+    await new Promise((r) => setTimeout(r));
+    expect(await invoke("get_last_session")).toBe("host:get_last_session");
+  });
+
   it("uploads byte arguments and names them, keeping every other argument", async () => {
     const webkit = installWebKit();
     webkit.releaseUploads();

@@ -503,6 +503,7 @@ void AppShell::on_page_request(WebKitURISchemeRequest* request, gpointer data) {
     gsize n = 0;
     const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &n));
     std::string document = platform::with_security_policy({data, n});
+    if (path == "/index.html" && self->router_) document = platform::with_boot_answers(document, self->boot_answers());
     g_bytes_unref(bytes);
     bytes = g_bytes_new(document.data(), document.size());
   }
@@ -511,6 +512,16 @@ void AppShell::on_page_request(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
   finish_request(request, stream, size, mime, soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
   g_object_unref(stream);
+}
+
+// What the page's boot asks first, answered with the page (see with_boot_answers); a command that
+// fails is left out, and the page then asks the host as usual.
+std::string AppShell::boot_answers() {
+  json answers = json::object();
+  for (const char* name : {"get_display_settings", "take_pending_open_file", "get_last_session"}) {
+    if (auto result = router_->call(name, json::object())) answers[name] = std::move(*result);
+  }
+  return core::dump_compact(answers);
 }
 
 void AppShell::on_image_request(WebKitURISchemeRequest* request, gpointer) {

@@ -52,6 +52,7 @@ class AppShell final : public app::EventSink {
   void window_configured();
   void report(std::string_view milestone, std::uint64_t stamp_nanos = 0);
   void report_painted();
+  std::string boot_answers();
 
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
   static void on_page_request(WebKitURISchemeRequest*, gpointer);
