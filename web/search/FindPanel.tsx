@@ -19,8 +19,9 @@ import {
 import "./search.css";
 
 const GROUP_PREVIEW = 5;
-// A screenful and more: the rest comes as the list is scrolled.
-const ROWS_PER_STEP = 25;
+// About a screenful of two-line rows: rows are costly for WebKit to lay out, and every one drawn
+// delays the frame that shows a query's first highlights. The rest comes as the list is scrolled.
+const ROWS_PER_STEP = 12;
 const GROUPS_PER_STEP = 40;
 
 // A row shows two lines at most (about a hundred characters at the panel's widest); what lies
