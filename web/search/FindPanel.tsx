@@ -97,7 +97,8 @@ function DocumentResults() {
   );
 }
 
-function VaultGroup({ result }: { result: VaultResult }) {
+// Each step of the growing list draws only the groups it adds.
+const VaultGroup = memo(function VaultGroup({ result }: { result: VaultResult }) {
   const [collapsed, setCollapsed] = useState(false);
   const [expanded, setExpanded] = useState(false);
   const hits = expanded ? result.hits : result.hits.slice(0, GROUP_PREVIEW);
@@ -124,7 +125,7 @@ function VaultGroup({ result }: { result: VaultResult }) {
       )}
     </div>
   );
-}
+});
 
 function VaultResults() {
   const results = useSearchStore((s) => s.vaultResults);
