@@ -122,7 +122,7 @@ const VaultGroup = memo(function VaultGroup({ result }: { result: VaultResult })
         <>
           {hits.map((h, i) => (
             <button key={i} type="button" className="find-row" onClick={() => openVaultHit(result.file, i)}>
-              <MarkedLine text={h.lineText} ranges={h.ranges} />
+              <MarkedLine text={h.line_text} ranges={h.ranges} />
             </button>
           ))}
           {!expanded && more > 0 && (
