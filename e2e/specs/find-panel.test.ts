@@ -322,4 +322,62 @@ describe("vault search while the writer types", () => {
     assert.deepEqual(await texts(app, ".find-group-head"), ["story.md1 处"]);
     await screenshot(app, "find-vault-typed");
   });
+
+  it("draws only the result groups near the view; a group scrolled back has its rows and its state", async () => {
+    await app.browser.execute(() => {
+      const input = document.querySelector<HTMLInputElement>(".find-input")!;
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, "春天");
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await until(app, "the vault hits are not listed", async () => /^301 个文件/.test(await summary(app)), 60000);
+    // The first group with more hits than it shows is expanded to all of them.
+    const expandedGroup = () =>
+      app.browser.execute(() => {
+        const group = [...document.querySelectorAll(".find-group")].find((g) => g.querySelectorAll(".find-row").length > 5);
+        return group ? { rows: group.querySelectorAll(".find-row").length, height: group.getBoundingClientRect().height } : null;
+      });
+    await app.browser.execute(() => (document.querySelector(".find-expand") as HTMLElement).click());
+    await until(app, "the group did not expand", async () => (await expandedGroup())?.rows === 300);
+    const drawn = (await expandedGroup())!;
+    // Scrolled to the end a frame at a time (the list grows as its end comes into view).
+    const far = await app.browser.executeAsync((done: (r: { groups: number; rows: number; height: number; allRows: number }) => void) => {
+      const list = document.querySelector(".find-results")!;
+      let scroller: HTMLElement | null = list.parentElement;
+      while (scroller && scroller.scrollHeight <= scroller.clientHeight) scroller = scroller.parentElement;
+      const expanded = [...document.querySelectorAll(".find-group")].find((g) => g.querySelectorAll(".find-row").length > 5)!;
+      let steps = 0;
+      const step = () => {
+        const groups = document.querySelectorAll(".find-group").length;
+        if (groups === 301 || steps++ > 60) {
+          // Two frames more for the groups that left the view.
+          return requestAnimationFrame(() =>
+            requestAnimationFrame(() =>
+              setTimeout(() =>
+                done({
+                  groups,
+                  rows: expanded.querySelectorAll(".find-row").length,
+                  height: expanded.getBoundingClientRect().height,
+                  allRows: document.querySelectorAll(".find-row").length,
+                }),
+              100),
+            ),
+          );
+        }
+        scroller!.scrollTop = scroller!.scrollHeight;
+        requestAnimationFrame(() => setTimeout(step, 50));
+      };
+      step();
+    });
+    assert.equal(far.groups, 301);
+    assert.equal(far.rows, 0, "a group far from the view still has its rows");
+    assert.ok(Math.abs(far.height - drawn.height) <= 1, `the group's box changed height: ${drawn.height} -> ${far.height}`);
+    assert.ok(far.allRows < 301 * 5, `${far.allRows} rows are drawn`);
+    await screenshot(app, "find-vault-scrolled-end");
+    await app.browser.execute(() => {
+      let scroller: HTMLElement | null = document.querySelector(".find-results")!.parentElement;
+      while (scroller && scroller.scrollHeight <= scroller.clientHeight) scroller = scroller.parentElement;
+      scroller!.scrollTop = 0;
+    });
+    await until(app, "the expanded group did not come back whole", async () => (await expandedGroup())?.rows === 300);
+  });
 });

@@ -14,6 +14,8 @@
 #include <deque>
 #include <fstream>
 #include <future>
+#include <regex>
+#include <thread>
 
 #include "app/commands/bridge_commands.h"
 #include "bridge/bridge.h"
@@ -533,6 +535,23 @@ TEST_F(BridgeHttp, SlowClientsNeitherStarveOthersNorKeepTheirConnections) {
     EXPECT_TRUE(closed);
     ::close(fd);
   }
+}
+
+TEST_F(BridgeHttp, AKeptConnectionStaysUsableForTheIdleTimeItsAnswerAdvertises) {
+  start();
+  int fd = connect_to(port_);
+  ASSERT_GE(fd, 0);
+  const std::string request = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Velmar-Token: " + token_ + "\r\n\r\n";
+  send_all(fd, request);
+  Reply first = read_reply(fd);
+  ASSERT_EQ(first.status, 200);
+  std::smatch advertised;
+  ASSERT_TRUE(std::regex_search(first.head, advertised, std::regex("Keep-Alive: timeout=(\\d+), max=(\\d+)"))) << first.head;
+  // A client reusing the connection shortly before the advertised time runs out is still served.
+  std::this_thread::sleep_for(std::chrono::seconds(std::stoi(advertised[1])) - 600ms);
+  send_all(fd, request);
+  EXPECT_EQ(read_reply(fd).status, 200);
+  ::close(fd);
 }
 
 TEST_F(BridgeHttp, ConnectionsBeyondTheBoundAreTurnedAwayAtOnce) {

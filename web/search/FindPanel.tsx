@@ -1,5 +1,5 @@
 import { X } from "lucide-react";
-import { memo, useEffect, useRef, useState, type ReactNode } from "react";
+import { createContext, memo, useContext, useEffect, useRef, useState, type ReactNode } from "react";
 import { ConfirmDialog } from "../app/chrome/ConfirmDialog";
 import { Tooltip } from "../app/chrome/Tooltip";
 import { usePanelStore } from "../app/stores/panelStore";
@@ -16,11 +16,13 @@ import {
   runQuery,
   stepMatch,
 } from "./actions";
+import { NearViewWatcher } from "./nearView";
 import "./search.css";
 
 const GROUP_PREVIEW = 5;
-// A screenful and more: the rest comes as the list is scrolled.
-const ROWS_PER_STEP = 25;
+// About a screenful of two-line rows: rows are costly for WebKit to lay out, and every one drawn
+// delays the frame that shows a query's first highlights. The rest comes as the list is scrolled.
+const ROWS_PER_STEP = 12;
 const GROUPS_PER_STEP = 40;
 
 // A row shows two lines at most (about a hundred characters at the panel's widest); what lies
@@ -96,13 +98,22 @@ function DocumentResults() {
   );
 }
 
-function VaultGroup({ result }: { result: VaultResult }) {
+const GroupWatcher = createContext<NearViewWatcher | null>(null);
+
+// Each step of the growing list draws only the groups it adds; a group far from the view is an
+// empty box of its height, and keeps whether it was collapsed or expanded.
+const VaultGroup = memo(function VaultGroup({ result }: { result: VaultResult }) {
   const [collapsed, setCollapsed] = useState(false);
   const [expanded, setExpanded] = useState(false);
+  const [farHeight, setFarHeight] = useState<number | null>(null);
+  const box = useRef<HTMLDivElement>(null);
+  const watcher = useContext(GroupWatcher);
+  useEffect(() => watcher?.watch(box.current!, (near, height) => setFarHeight(near ? null : height)), [watcher]);
+  if (farHeight !== null) return <div ref={box} className="find-group" style={{ height: farHeight }} />;
   const hits = expanded ? result.hits : result.hits.slice(0, GROUP_PREVIEW);
   const more = result.hits.length - GROUP_PREVIEW;
   return (
-    <div className="find-group">
+    <div ref={box} className="find-group">
       <button type="button" className="find-group-head" onClick={() => setCollapsed((c) => !c)}>
         <span className="find-group-file">{result.file}</span>
         <span className="find-group-count">{result.hits.length} 处</span>
@@ -111,7 +122,7 @@ function VaultGroup({ result }: { result: VaultResult }) {
         <>
           {hits.map((h, i) => (
             <button key={i} type="button" className="find-row" onClick={() => openVaultHit(result.file, i)}>
-              <MarkedLine text={h.lineText} ranges={h.ranges} />
+              <MarkedLine text={h.line_text} ranges={h.ranges} />
             </button>
           ))}
           {!expanded && more > 0 && (
@@ -123,18 +134,22 @@ function VaultGroup({ result }: { result: VaultResult }) {
       )}
     </div>
   );
-}
+});
 
 function VaultResults() {
   const results = useSearchStore((s) => s.vaultResults);
   const { shown, end } = useGrowingCount(results.length, GROUPS_PER_STEP, results);
+  const [watcher] = useState(() => new NearViewWatcher());
+  useEffect(() => () => watcher.disconnect(), [watcher]);
   return (
-    <div className="find-results">
-      {results.slice(0, shown).map((r) => (
-        <VaultGroup key={r.file} result={r} />
-      ))}
-      {end}
-    </div>
+    <GroupWatcher.Provider value={watcher}>
+      <div className="find-results">
+        {results.slice(0, shown).map((r) => (
+          <VaultGroup key={r.file} result={r} />
+        ))}
+        {end}
+      </div>
+    </GroupWatcher.Provider>
   );
 }
 

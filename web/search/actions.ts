@@ -11,7 +11,6 @@ import { usePanelStore, type Slot } from "../app/stores/panelStore";
 import { useSearchStore, type SearchOptions, type VaultResult } from "../app/stores/searchStore";
 import { useToastStore } from "../app/stores/toastStore";
 import { useVaultStore } from "../app/stores/vaultStore";
-import type { FileHits } from "../app/types";
 import { findInDoc, type FindOptions } from "./finder";
 import { dispatchMarks, searchHighlightKey, type HighlightInput } from "./searchHighlight";
 
@@ -140,10 +139,6 @@ function supersedeVaultSearch(): void {
   runningSearch = null;
 }
 
-function toVaultResult(f: FileHits): VaultResult {
-  return { file: f.file, hits: f.hits.map((h) => ({ lineNum: h.line_num, lineText: h.line_text, ranges: h.ranges })) };
-}
-
 export async function runVaultSearch(): Promise<void> {
   supersedeVaultSearch();
   const { query, opts, setVaultResults } = useSearchStore.getState();
@@ -159,7 +154,7 @@ export async function runVaultSearch(): Promise<void> {
   try {
     await platform.search.searchVault(vault.path, query, opts.fuzzy, opts.caseSensitive, opts.regex, id, (files) => {
       if (runningSearch !== id) return false;
-      for (const f of files) results.push(toVaultResult(f));
+      for (const f of files) results.push(f);
     });
   } catch {
     // a pattern the host refuses, or a search called off: no results

@@ -374,6 +374,10 @@ class ServerRun {
     });
     server_.set_tcp_nodelay(true);
     server_.set_payload_max_length(kMaxBodyBytes);
+    // The Keep-Alive header must tell what our own connection loop does: a client told a longer
+    // idle time reuses a connection just as the bridge closes it, and its request is lost.
+    server_.set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(kKeepAliveWait).count());
+    server_.set_keep_alive_max_count(kRequestsPerConnection);
     server_.on_head = [this](httplib::Request& req, ConnectionStream& connection) { decide_body(req, connection); };
     // Everything goes through the bridge thread; targets are compared there byte for byte.
     const std::string any = R"([\s\S]*)";

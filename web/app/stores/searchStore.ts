@@ -1,6 +1,6 @@
 import { create } from "zustand";
 import type { EditorView } from "prosemirror-view";
-import type { HitRange } from "../types";
+import type { FileHits, HitRange } from "../types";
 
 export interface SearchOptions {
   fuzzy: boolean;
@@ -16,16 +16,8 @@ export interface DocMatch {
   ranges: HitRange[];
 }
 
-export interface VaultHit {
-  lineNum: number;
-  lineText: string;
-  ranges: HitRange[];
-}
-
-export interface VaultResult {
-  file: string;
-  hits: VaultHit[];
-}
+// Kept as the host's answer gives them: a vault search holds a hundred thousand hits and more.
+export type VaultResult = FileHits;
 
 export interface PendingVaultJump {
   filePath: string;

@@ -76,7 +76,7 @@ describe("vault search while typing", () => {
     answers["春"]([hit("old.md")]);
     await act(() => settle());
     expect(useSearchStore.getState().vaultResults).toEqual([
-      { file: "new.md", hits: [{ lineNum: 1, lineText: "春天", ranges: [{ start: 0, end: 2 }] }] },
+      { file: "new.md", hits: [{ line_num: 1, line_text: "春天", ranges: [{ start: 0, end: 2 }] }] },
     ]);
   });
 });
