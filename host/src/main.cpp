@@ -75,6 +75,10 @@ int main(int argc, char** argv) {
   g_set_prgname(app_id.c_str());
   g_set_application_name("velmar");  // untitled windows (the file dialogs) keep the program's plain name
   gdk_set_program_class(app_id.c_str());  // before the display opens, so its leader window has it too
+  // The web process paints its tiles on its main thread: a painting thread of its own holds a second
+  // GL context with its textures and caches, about 50 MiB with a long document open (bench/NOTES.md).
+  // A value the user set stays.
+  g_setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", FALSE);
   if (!gtk_init_check(&argc, &argv)) {
     std::fputs("velmar: cannot open the display\n", stderr);
     return 1;
