@@ -23,7 +23,9 @@ const GROUP_PREVIEW = 5;
 // About a screenful of two-line rows: rows are costly for WebKit to lay out, and every one drawn
 // delays the frame that shows a query's first highlights. The rest comes as the list is scrolled.
 const ROWS_PER_STEP = 12;
-const GROUPS_PER_STEP = 40;
+// A group draws up to six rows, and rows are what WebKit spends the frame on: a screenful or so of
+// groups first, so the frame that shows a search's answer holds the page for as little as it can.
+const GROUPS_PER_STEP = 10;
 
 // A row shows two lines at most (about a hundred characters at the panel's widest); what lies
 // beyond them is never drawn, so a long paragraph is cut past that point instead of being laid out
