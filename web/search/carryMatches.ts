@@ -55,13 +55,13 @@ export function changedTextSpan(tr: Transaction): Span | null {
 // Above this share of the document searched again, one search of the whole is cheaper.
 const WHOLE_SEARCH_SHARE = 0.5;
 
-/** Index of the first match starting at or after `pos` (matches are in document order). */
-function firstFrom(matches: DocMatch[], pos: number): number {
+/** Index of the first match whose `edge` is at or after `pos` (matches are in document order). */
+export function firstMatchAt(matches: DocMatch[], pos: number, edge: "from" | "to"): number {
   let lo = 0;
   let hi = matches.length;
   while (lo < hi) {
     const mid = (lo + hi) >> 1;
-    if (matches[mid].from < pos) lo = mid + 1;
+    if (matches[mid][edge] < pos) lo = mid + 1;
     else hi = mid;
   }
   return lo;
@@ -83,9 +83,9 @@ export function carryMatches(
   if (!span || span.to - span.from > doc.content.size * WHOLE_SEARCH_SHARE) return null;
   if (span.from > span.to) return { matches, span };
   const shift = doc.content.size - tr.before.content.size;
-  const kept = matches.slice(0, firstFrom(matches, span.from));
+  const kept = matches.slice(0, firstMatchAt(matches, span.from, "from"));
   const found = findInRange(doc, span.from, span.to, query, opts);
-  const moved = matches.slice(firstFrom(matches, span.to - shift + 1));
+  const moved = matches.slice(firstMatchAt(matches, span.to - shift + 1, "from"));
   const after = shift ? moved.map((m) => ({ ...m, from: m.from + shift, to: m.to + shift })) : moved;
   return { matches: kept.concat(found, after), span };
 }

@@ -5,7 +5,7 @@
 import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
 import { Decoration, DecorationSet, type EditorView } from "prosemirror-view";
 import type { DocMatch } from "../app/stores/searchStore";
-import { carryMatches } from "./carryMatches";
+import { carryMatches, firstMatchAt } from "./carryMatches";
 import { findInDoc, type FindOptions } from "./finder";
 
 /** Document positions between which matches are drawn. */
@@ -33,24 +33,12 @@ function decoration(match: DocMatch, active: boolean): Decoration {
   return Decoration.inline(match.from, match.to, attrs, { searchMatch: true });
 }
 
-/** Index of the first match ending at or after `pos` (matches are in document order). */
-function firstEndingFrom(matches: DocMatch[], pos: number): number {
-  let lo = 0;
-  let hi = matches.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (matches[mid].to < pos) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo;
-}
-
 const isDrawn = (match: DocMatch, [from, to]: DrawnWindow) => match.to >= from && match.from <= to;
 
 /** The marks of the matches from index `start` to `end` (exclusive) that fall in the window, the active one always. */
 function marksOf(matches: DocMatch[], start: number, end: number, activeIndex: number, drawn: DrawnWindow): Decoration[] {
   const decos: Decoration[] = [];
-  for (let i = Math.max(start, firstEndingFrom(matches, drawn[0])); i < end && matches[i].from <= drawn[1]; i++) {
+  for (let i = Math.max(start, firstMatchAt(matches, drawn[0], "to")); i < end && matches[i].from <= drawn[1]; i++) {
     decos.push(decoration(matches[i], i === activeIndex));
   }
   const active = matches[activeIndex];
@@ -99,7 +87,7 @@ function carry(
   if (input?.drawn) return { ...value, matches, activeIndex, drawn, decorations: draw(state, matches, activeIndex, drawn) };
   let decorations = value.decorations.map(tr.mapping, state.doc);
   if (span.from <= span.to) {
-    const first = firstEndingFrom(matches, span.from);
+    const first = firstMatchAt(matches, span.from, "to");
     let end = first;
     while (end < matches.length && matches[end].from <= span.to) end++;
     decorations = decorations.remove(decorations.find(span.from, span.to)).add(state.doc, marksOf(matches, first, end, activeIndex, drawn));
@@ -109,7 +97,7 @@ function carry(
   const moved = wasActive ? tr.mapping.mapResult(wasActive.from, 1) : null;
   const active = matches[activeIndex];
   if (!moved || moved.deleted || moved.pos !== active?.from) {
-    const old = moved && !moved.deleted ? matches[firstEndingFrom(matches, moved.pos)] : undefined;
+    const old = moved && !moved.deleted ? matches[firstMatchAt(matches, moved.pos, "to")] : undefined;
     if (old && old.from === moved!.pos) decorations = restyle(state, decorations, old, false, drawn);
     if (active) decorations = restyle(state, decorations, active, true, drawn);
   }

@@ -3,7 +3,7 @@
 // again on the tab last shown; while closed it draws nothing.
 import { useEffect, useState, type MouseEvent as ReactMouseEvent } from "react";
 import { createPortal } from "react-dom";
-import { afterNextPaint } from "../app/afterPaint";
+import { useAfterNextPaint } from "../app/afterPaint";
 import { useAppDialogs } from "../app/appDialogs";
 import { AboutTab } from "./AboutTab";
 import { AppearanceTab } from "./AppearanceTab";
@@ -43,19 +43,10 @@ export function SettingsDialog() {
     useAppDialogs.getState().setSettingsOpen(false);
   };
 
-  useEffect(() => {
-    void useBridgeStore.getState().load();
-    // The serif face of the welcome heading, the vault avatars and the product name, declared once
-    // the window is drawn so that start-up does not wait for it (a task queued from an effect can
-    // still run before the first frame).
-    let live = true;
-    void afterNextPaint().then(() => {
-      if (live) void attachFaceStylesheet(SERIF_FAMILY);
-    });
-    return () => {
-      live = false;
-    };
-  }, []);
+  useEffect(() => void useBridgeStore.getState().load(), []);
+  // The serif face of the welcome heading, the vault avatars and the product name, declared once
+  // the window is drawn so that start-up does not wait for it.
+  useAfterNextPaint(() => void attachFaceStylesheet(SERIF_FAMILY));
   useEffect(() => {
     if (!shown) return;
     const onKey = (e: KeyboardEvent) => {

@@ -1,5 +1,5 @@
-import { Suspense, lazy, useEffect, useState, type ComponentType } from "react";
-import { afterNextPaint } from "../afterPaint";
+import { Suspense, lazy, useState, type ComponentType } from "react";
+import { useAfterNextPaint } from "../afterPaint";
 import { useLayoutStore } from "../stores/layoutStore";
 
 // The export panel is the largest part of the page: fetched only once the browser is idle after the
@@ -13,20 +13,12 @@ type IdleWindow = Window & { requestIdleCallback?: (cb: () => void) => number };
 export function ExportSlot() {
   const [Panel, setPanel] = useState<ComponentType | null>(null);
   const exportOpen = useLayoutStore((s) => s.exportOpen);
-  useEffect(() => {
-    let live = true;
-    const start = () => {
-      if (live) setPanel(() => lazy(loadExportPanel));
-    };
-    void afterNextPaint().then(() => {
-      const w = window as IdleWindow;
-      if (w.requestIdleCallback) w.requestIdleCallback(start);
-      else setTimeout(start, 1);
-    });
-    return () => {
-      live = false;
-    };
-  }, []);
+  useAfterNextPaint(() => {
+    const start = () => setPanel(() => lazy(loadExportPanel));
+    const w = window as IdleWindow;
+    if (w.requestIdleCallback) w.requestIdleCallback(start);
+    else setTimeout(start, 1);
+  });
   if (!Panel) return null;
   return (
     <Suspense fallback={null}>
