@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# scan_vault through the headless harness against `find` listing the same tree (a generated vault of
-# 5000 nodes in bench/corpus/scan, its own folder), both timed alternately in the same run; one
+# scan_vault through the headless harness against `find` listing the same tree with the same facts
+# (a generated vault of 5000 nodes in bench/corpus/scan, its own folder; every entry with its
+# modification and birth time, which find reads with statx as the scan does; a bare `find` reads
+# only the listings), both timed alternately in the same run; one
 # scan's median wall time as a ratio (target <= 1.5x). Expects build/velmar-harness (make bench
 # builds it first).
 set -euo pipefail
@@ -27,7 +29,7 @@ grep -q '^{"id":1,"ok":\[' "$work/answer.json" || { echo "scan failed: $(head -c
 
 ms() { awk '{ for (i = 1; i <= NF; i++) printf "%.2f ", $i * 1000 }'; }
 read -r whole find_ms whole_cpu find_cpu <<<"$(python3 "$here/lib/alternate.py" "$RUNS" 3 \
-  "$harness < $work/scan.jsonl > $work/answer.json" "find $vault" | ms)"
+  "$harness < $work/scan.jsonl > $work/answer.json" "find $vault -printf '%p %T@ %B@\\n'" | ms)"
 
 # The running application scans inside its own process; the harness's start (loading its libraries)
 # is a cost it never pays per scan. One scan's own time: a harness answering 31 scans against one
@@ -35,7 +37,7 @@ read -r whole find_ms whole_cpu find_cpu <<<"$(python3 "$here/lib/alternate.py" 
 read -r many one _ <<<"$(python3 "$here/lib/alternate.py" 11 1 \
   "$harness < $work/scan31.jsonl > $work/answer.json" "$harness < $work/scan.jsonl > $work/answer.json" | ms)"
 per_scan=$(awk -v a="$many" -v b="$one" 'BEGIN { printf "%.2f", (a - b) / 30 }')
-verdict "scan_vault of 5000 nodes vs find, wall (one scan in a running process; find median of $RUNS alternated runs)" \
+verdict "scan_vault of 5000 nodes vs find -printf with times, wall (one scan in a running process; find median of $RUNS alternated runs)" \
   "$per_scan" "$find_ms" ms "<= 1.5x"
 printf '  with the harness process started for the scan: %s ms (%.2fx find); cpu time %s ms, find %s ms\n' \
   "$whole" "$(awk -v a="$whole" -v b="$find_ms" 'BEGIN { print a / b }')" "$whole_cpu" "$find_cpu"
