@@ -93,6 +93,8 @@ describe("display settings", () => {
     assert.deepEqual(light, { attr: null, accent: "#5F7A6E", workspace: "#EFF1F0" });
     await click(app, [".custom-theme", "button=深色"]);
     assert.equal(await app.browser.execute(() => document.documentElement.style.getPropertyValue("--workspace")), "#181B1A");
+    // The host writes the choice while the page goes on.
+    await until(app, "the dark custom theme stored", () => storedDisplay(app)?.customMode === "dark");
     const stored = storedDisplay(app);
     assert.equal(stored.theme, "custom");
     assert.equal(stored.customMainColor, "#5F7A6E");
