@@ -149,6 +149,44 @@ describe("a long document", () => {
     assert.deepEqual(sizes, { property: "16px", paragraph: "16px" });
   });
 
+  // The editor's box scrolls on the page's main thread (no scrolling layer of its own, which held
+  // tens of MiB of tiles with a long document open): the wheel must still move it, both ways.
+  it("scrolls the editor's box with the mouse wheel and shows the text further down", async () => {
+    const box = ".main-panel .editor-scroll";
+    const scrollTop = () => app.browser.execute((box: string) => document.querySelector(box)!.scrollTop, box);
+    /** The first line of the paragraph at the top of the box, once the box has stopped moving. */
+    const settledTopText = async () => {
+      let last = NaN;
+      let still = 0;
+      await until(app, "the editor kept scrolling", async () => {
+        const top = await scrollTop();
+        still = top === last ? still + 1 : 0;
+        last = top;
+        return still >= 3;
+      });
+      return app.browser.execute((box: string) => {
+        const area = document.querySelector(box)!.getBoundingClientRect();
+        const hit = document.elementFromPoint(area.left + area.width / 2, area.top + 40);
+        return hit?.closest("p, h1, h2, h3")?.textContent?.slice(0, 8) ?? "";
+      }, box);
+    };
+    const first = await settledTopText();
+    const centre = await app.browser.execute((box: string) => {
+      const area = document.querySelector(box)!.getBoundingClientRect();
+      return { x: area.left + area.width / 2, y: area.top + area.height / 2 };
+    }, box);
+    const [x, y] = await onScreen(app, centre);
+    await xdotool("mousemove", "--sync", String(x), String(y));
+    await xdotool("click", "--repeat", "8", "--delay", "40", "5");
+    const down = await settledTopText();
+    assert.ok((await scrollTop()) > 300, `the wheel moved the editor only to ${await scrollTop()}`);
+    assert.notEqual(down, first);
+    await screenshot(app, "window-chrome-wheel");
+    await xdotool("click", "--repeat", "20", "--delay", "40", "4");
+    assert.equal(await settledTopText(), first);
+    assert.equal(await scrollTop(), 0);
+  });
+
   it("puts each heading chosen in the outline 16 px below the top of the editor's scroll box", async () => {
     await clickOnScreen(app, '.rail-btn[aria-label="大纲"]');
     await until(app, "the outline is not shown", async () => (await app.browser.$$(".outline-item")).length === 13);
