@@ -15,6 +15,9 @@ HARNESS=$ROOT/build/velmar-harness
 MINIBROWSER=/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser
 RUNS=${RUNS:-7}
 MEMORY_RUNS=${MEMORY_RUNS:-3}
+# PARTS picks what runs (default all three), e.g. PARTS=memory for the memory comparison alone.
+PARTS=${PARTS:-startup memory print}
+part() { [[ " $PARTS " == *" $1 "* ]]; }
 for f in "$APP" "$HARNESS" "$MINIBROWSER"; do [ -x "$f" ] || { echo "bench-shell: $f is missing" >&2; exit 1; }; done
 [ -d web/node_modules ] || (cd web && npm ci --no-audit --no-fund --loglevel=error)
 source bench/lib/verdict.sh
@@ -121,6 +124,7 @@ velmar() {
   local memory=(); [ "${1:-}" = --memory ] && { memory=(--memory); shift; }
   measure_start "${memory[@]}" "velmar rendered" "$APP" "$@"
 }
+if part startup; then
 mini "file://$work/page.html" >/dev/null
 velmar >/dev/null
 for i in $(seq "$RUNS"); do
@@ -138,8 +142,10 @@ verdict "start-up, exec -> first contentful paint, vs MiniBrowser on a trivial p
 paste -d' ' "$work/velmar.txt" "$work/mini.txt" | awk '{ print $1 / $2 }' | sort -g |
   awk '{ r[NR] = $1 } END { printf "  ratio of each alternated pair: lowest quarter %.2f, median %.2f, highest quarter %.2f\n",
     r[int((NR + 3) / 4)], r[int((NR + 1) / 2)], r[int((3 * NR + 3) / 4)] }'
+fi
 
 # The 1 MB document: velmar opens it from its command line, MiniBrowser shows it as static HTML.
+if part memory; then
 mkdir -p "$work/doc"
 node bench/static-document.mjs "$work/doc"
 for i in $(seq "$MEMORY_RUNS"); do
@@ -161,8 +167,11 @@ verdict "memory with the 1 MB document open, resident, vs MiniBrowser on it as s
   "$(mib 2 "$work/velmar-mem.txt")" "$(mib 2 "$work/mini-mem.txt")" MiB "<= 1.15x"
 echo "  anonymous memory the document adds: velmar $(( $(mib 1 "$work/velmar-mem.txt") - $(mib 1 "$work/velmar-empty.txt") )) MiB," \
   "MiniBrowser $(( $(mib 1 "$work/mini-mem.txt") - $(mib 1 "$work/mini-empty.txt") )) MiB"
+fi
+
 
 # A 100-page document with @page rules and page numbers.
+if part print; then
 python3 - "$work" <<'PY'
 import json, sys
 work = sys.argv[1]
@@ -184,4 +193,5 @@ read -r v_ms c_ms _ <<<"$(python3 bench/lib/alternate.py "$RUNS" 1 "$HARNESS < $
   awk '{ printf "%.0f %.0f", $1 * 1000, $2 * 1000 }')"
 pages=$(pdfinfo "$work/velmar.pdf" | awk '/^Pages:/ {print $2}')
 verdict "print_html_to_pdf, $pages pages, vs chromium --print-to-pdf (median of $RUNS alternated)" "$v_ms" "$c_ms" ms "<= 1.1x"
+fi
 verdict_exit

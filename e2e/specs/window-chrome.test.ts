@@ -1,5 +1,6 @@
 // The frame around the editor in the real application: the title bar on the welcome page and with
-// a vault, a double click on its empty part, the outline's jumps, and the body text's first size.
+// a vault, a double click on its empty part, the wheel in the editor, the outline's jumps, and the body
+// text's first size.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
@@ -118,6 +119,19 @@ describe("title bar on the welcome page", () => {
   });
 });
 
+/** Waits until the editor's box has stopped moving (smooth scrolling); its scroll offset then. */
+async function settledScrollTop(app: App): Promise<number> {
+  let last = NaN;
+  let still = 0;
+  await until(app, "the editor kept scrolling", async () => {
+    const top = await app.browser.execute(() => document.querySelector(".main-panel .editor-scroll")!.scrollTop);
+    still = top === last ? still + 1 : 0;
+    last = top;
+    return still >= 3;
+  });
+  return last;
+}
+
 /** A long document: 12 chapters, each a heading and enough paragraphs to fill a screen. */
 function longDocument(): string {
   const chapters: string[] = [];
@@ -149,6 +163,37 @@ describe("a long document", () => {
     assert.deepEqual(sizes, { property: "16px", paragraph: "16px" });
   });
 
+  // The editor's box scrolls on the page's main thread (no scrolling layer of its own, which held
+  // tens of MiB of tiles with a long document open): the wheel must still move it, both ways.
+  it("scrolls the editor's box with the mouse wheel and shows the text further down", async () => {
+    const box = ".main-panel .editor-scroll";
+    /** The start of the block at the top of the box, once the box has stopped moving. */
+    const settledTopText = async () => {
+      await settledScrollTop(app);
+      return app.browser.execute((box: string) => {
+        const area = document.querySelector(box)!.getBoundingClientRect();
+        const hit = document.elementFromPoint(area.left + area.width / 2, area.top + 40);
+        return hit?.closest("p, h1, h2, h3")?.textContent?.slice(0, 8) ?? "";
+      }, box);
+    };
+    const first = await settledTopText();
+    const centre = await app.browser.execute((box: string) => {
+      const area = document.querySelector(box)!.getBoundingClientRect();
+      return { x: area.left + area.width / 2, y: area.top + area.height / 2 };
+    }, box);
+    const [x, y] = await onScreen(app, centre);
+    await xdotool("mousemove", "--sync", String(x), String(y));
+    await xdotool("click", "--repeat", "8", "--delay", "40", "5");
+    const down = await settledTopText();
+    const moved = await settledScrollTop(app);
+    assert.ok(moved > 300, `the wheel moved the editor only to ${moved}`);
+    assert.notEqual(down, first);
+    await screenshot(app, "window-chrome-wheel");
+    await xdotool("click", "--repeat", "20", "--delay", "40", "4");
+    assert.equal(await settledTopText(), first);
+    assert.equal(await settledScrollTop(app), 0);
+  });
+
   it("puts each heading chosen in the outline 16 px below the top of the editor's scroll box", async () => {
     await clickOnScreen(app, '.rail-btn[aria-label="大纲"]');
     await until(app, "the outline is not shown", async () => (await app.browser.$$(".outline-item")).length === 13);
@@ -159,15 +204,7 @@ describe("a long document", () => {
     // Far down, back up, neighbours, the very first and a deep one: each from wherever the last left off.
     for (const chapter of [9, 2, 11, 5, 6, 0, 12, 3]) {
       await clickOnScreen(app, ".outline-item", chapter);
-      let last = NaN;
-      let still = 0;
-      // Smooth scrolling: wait until the box has stopped moving.
-      await until(app, "the editor kept scrolling", async () => {
-        const top = await app.browser.execute(() => document.querySelector(".main-panel .editor-scroll")!.scrollTop);
-        still = top === last ? still + 1 : 0;
-        last = top;
-        return still >= 3;
-      });
+      await settledScrollTop(app);
       const placed = await app.browser.execute((index: number) => {
         const box = document.querySelector(".main-panel .editor-scroll")!;
         const heading = box.querySelectorAll(".ProseMirror > h1, .ProseMirror > h2, .ProseMirror > h3")[index];

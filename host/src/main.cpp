@@ -79,6 +79,10 @@ int main(int argc, char** argv) {
   // GL context with its textures and caches, about 50 MiB with a long document open (bench/NOTES.md).
   // A value the user set stays.
   g_setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", FALSE);
+  // glibc raises its mmap threshold after each large block it frees (up to 32 MiB), after which the
+  // web process's parse and tile buffers stay in its heap once freed; a fixed threshold returns them
+  // (about 12 MiB with a long document open). Read by glibc when a child starts; a user's value stays.
+  g_setenv("MALLOC_MMAP_THRESHOLD_", "131072", FALSE);
   if (!gtk_init_check(&argc, &argv)) {
     std::fputs("velmar: cannot open the display\n", stderr);
     return 1;

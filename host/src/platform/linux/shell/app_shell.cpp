@@ -125,6 +125,16 @@ std::string find_resource_dir() {
   return candidates.front();
 }
 
+// Turns one of WebKit's features (by its identifier) off; an identifier this WebKit lacks is skipped.
+void disable_feature(WebKitSettings* settings, std::string_view identifier) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (identifier == webkit_feature_get_identifier(feature)) webkit_settings_set_feature_enabled(settings, feature, FALSE);
+  }
+  webkit_feature_list_unref(features);
+}
+
 }  // namespace
 
 AppShell::AppShell(ShellOptions options)
@@ -230,6 +240,11 @@ void AppShell::create_window() {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // The editor scrolls a box, not the page. Scrolled apart from the main thread, that box gets a
+  // layer of its own whose tiles cover well beyond the view: about 20 MiB with a long document
+  // open, and under software GL each scrolled frame came later than one the main thread draws
+  // (bench/NOTES.md).
+  disable_feature(settings, "AsyncOverflowScrolling");
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
                                        "settings", settings, "is-controlled-by-automation",
