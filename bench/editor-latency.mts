@@ -29,7 +29,7 @@ import { generateDocument } from "./markdown-corpus.mjs";
 const OPEN_TARGET_MS = 1000;
 const KEY_TARGET_MS = 16;
 const PAGE_WORK_TARGET_MS = 2;
-const KEY_RATIO_TARGET = 1.1;
+const KEY_RATIO_TARGET = 1.0; // no slower than WebKit alone, with every plugin on
 const OPEN_ROUNDS = 3;
 const KEYSTROKES = 60;
 // Keystrokes per WebDriver request: a request that runs for minutes on a busy machine times out.
