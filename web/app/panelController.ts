@@ -14,6 +14,7 @@ import {
 } from "../editor";
 import { carryHighlight, searchHighlightKey } from "../search/searchHighlight";
 import { AUTO_RECORD_INTERVAL_MS, Debouncer, STATS_DELAY_MS, SaveScheduler, type DocFile } from "./documentLife";
+import { afterNextPaint } from "./afterPaint";
 import { registerEditor } from "./editorRegistry";
 import { reportFailure } from "./failures";
 import { scrollIntoPlace } from "./headingScroll";
@@ -310,8 +311,16 @@ export class PanelController {
     search.setConsumeVaultJump(this.consume);
     this.publishMatches(null);
     usePanelStore.getState().setScrollToHeading((pos) => this.scrollToHeading(pos));
-    this.publishStats();
+    this.publishStatsAfterPaint();
     this.consumeVaultJump();
+  }
+
+  /**
+   * A long document's outline and counts take a while to work out and to draw: the frame that shows
+   * the document does not wait for them, they follow in the next.
+   */
+  private publishStatsAfterPaint(): void {
+    void afterNextPaint().then(() => this.publishStats());
   }
 
   private readonly consume = () => this.consumeVaultJump();
