@@ -8,6 +8,7 @@ import {
   documentStats,
   mountEditor,
   parseMarkdown,
+  prepareFormulas,
   reconfigureEditorState,
   serializeMarkdown,
   type EditorOptions,
@@ -230,10 +231,13 @@ export class PanelController {
       return;
     }
     if (token !== this.loadToken || this.disposed) return;
+    const doc = parseMarkdown(text);
+    await prepareFormulas(doc);
+    if (token !== this.loadToken || this.disposed) return;
     this.file = file;
     this.saveFailing = false;
     if (!record.readonly) this.scheduler.attach(file);
-    this.replaceState(this.newState(text));
+    this.replaceState(createEditorState(doc, this.editorOptions()));
     this.onStatus("ready");
     if (this.wantsFocus) {
       this.wantsFocus = false;
