@@ -8,12 +8,14 @@ import {
   documentStats,
   mountEditor,
   parseMarkdown,
+  prepareFormulas,
   reconfigureEditorState,
   serializeMarkdown,
   type EditorOptions,
 } from "../editor";
 import { carryHighlight, searchHighlightKey } from "../search/searchHighlight";
 import { AUTO_RECORD_INTERVAL_MS, Debouncer, STATS_DELAY_MS, SaveScheduler, type DocFile } from "./documentLife";
+import { afterNextPaint } from "./afterPaint";
 import { registerEditor } from "./editorRegistry";
 import { reportFailure } from "./failures";
 import { scrollIntoPlace } from "./headingScroll";
@@ -229,10 +231,13 @@ export class PanelController {
       return;
     }
     if (token !== this.loadToken || this.disposed) return;
+    const doc = parseMarkdown(text);
+    await prepareFormulas(doc);
+    if (token !== this.loadToken || this.disposed) return;
     this.file = file;
     this.saveFailing = false;
     if (!record.readonly) this.scheduler.attach(file);
-    this.replaceState(this.newState(text));
+    this.replaceState(createEditorState(doc, this.editorOptions()));
     this.onStatus("ready");
     if (this.wantsFocus) {
       this.wantsFocus = false;
@@ -310,8 +315,16 @@ export class PanelController {
     search.setConsumeVaultJump(this.consume);
     this.publishMatches(null);
     usePanelStore.getState().setScrollToHeading((pos) => this.scrollToHeading(pos));
-    this.publishStats();
+    this.publishStatsAfterPaint();
     this.consumeVaultJump();
+  }
+
+  /**
+   * A long document's outline and counts take a while to work out and to draw: the frame that shows
+   * the document does not wait for them, they follow in the next.
+   */
+  private publishStatsAfterPaint(): void {
+    void afterNextPaint().then(() => this.publishStats());
   }
 
   private readonly consume = () => this.consumeVaultJump();

@@ -38,6 +38,14 @@ export interface DocumentStats {
   selectedWords: number;
 }
 
+const BLANKS = /\s+/g;
+
+function lineBreaks(text: string): number {
+  let breaks = 0;
+  for (let at = text.indexOf("\n"); at >= 0; at = text.indexOf("\n", at + 1)) breaks++;
+  return breaks;
+}
+
 type Counts = Pick<DocumentStats, "words" | "chars" | "charsNoSpace" | "paragraphs">;
 
 // Nodes are immutable and an edit replaces only the nodes on its path, so counts kept per node make
@@ -55,12 +63,9 @@ function countsOf(node: Node): Counts {
   if (node.isTextblock) {
     const text = node.textContent;
     counts.words = countWords(text);
-    for (let i = 0; i < text.length; i++) {
-      const ch = text[i];
-      if (ch === "\n") continue;
-      counts.chars++;
-      if (!/\s/.test(ch)) counts.charsNoSpace++;
-    }
+    // Line breaks are not counted as characters.
+    counts.chars = text.length - lineBreaks(text);
+    counts.charsNoSpace = text.replace(BLANKS, "").length;
     if (node.type.name === "paragraph" && text.trim() !== "") counts.paragraphs = 1;
   } else {
     node.forEach((child) => {

@@ -6,3 +6,4 @@ export { countWords, documentStats, previewText, formatCount, type DocumentStats
 export { createEditorState, reconfigureEditorState, type EditorOptions } from "./state";
 export type { ImageUploader } from "./imageUpload";
 export { mountEditor, type MountOptions } from "./view";
+export { prepareFormulas } from "./nodeviews/math";

@@ -75,6 +75,40 @@ function loadKatex(): Promise<Katex> {
   return katexLoad;
 }
 
+/** How long a document waits for KaTeX's faces before it is shown anyway. */
+const FACES_WAIT_MS = 2000;
+
+/**
+ * KaTeX, its stylesheet and its faces, in before a document with formulas is shown: a stylesheet or
+ * face that arrives once a long document is laid out makes WebKit restyle and lay out all of it
+ * again, seconds for a 1 MB one. Resolves at once when there are no formulas or all is in already.
+ */
+export async function prepareFormulas(doc: Node): Promise<void> {
+  if (katex || !hasFormulas(doc)) return;
+  try {
+    await loadKatex();
+  } catch {
+    return; // the sources stay shown, as when drawing
+  }
+  const faces: FontFace[] = [];
+  document.fonts.forEach((face) => {
+    if (face.family.replace(/["']/g, "").startsWith("KaTeX_")) faces.push(face);
+  });
+  await Promise.race([
+    Promise.allSettled(faces.map((face) => face.load())),
+    new Promise((waited) => setTimeout(waited, FACES_WAIT_MS)),
+  ]);
+}
+
+function hasFormulas(doc: Node): boolean {
+  let found = false;
+  doc.descendants((node) => {
+    found ||= node.type === documentSchema.nodes.math_inline || node.type === documentSchema.nodes.math_block;
+    return !found;
+  });
+  return found;
+}
+
 /** KaTeX's rendering of the source; a bad formula is drawn in place, never thrown. */
 function renderTex(katex: Katex, target: HTMLElement, tex: string, displayMode: boolean): void {
   try {

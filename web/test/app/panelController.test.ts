@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { serializeMarkdown } from "../../editor";
 import { focusEditor, getEditorViewByIdx, releaseEditorFile } from "../../app/editorRegistry";
+import { afterNextPaint } from "../../app/afterPaint";
 import { PanelController, setVaultJumpHandler, type PanelStatus } from "../../app/panelController";
 import { useSearchStore } from "../../app/stores/searchStore";
 import { clearSelfWrites } from "../../app/selfWriteGuard";
@@ -82,6 +83,8 @@ describe("editor panel document life", () => {
     mount();
     open("/v/a.md");
     await settle();
+    // The outline and counts follow the frame that shows the document.
+    await afterNextPaint();
     expect(usePanelStore.getState().outlineItems).toHaveLength(1);
     expect(usePanelStore.getState().wordCountStats).not.toBeNull();
     open("/v/bad.md");

@@ -36,6 +36,14 @@ describe("documentStats", () => {
   });
 
   test.each([
+    ["tabs, no-break and ideographic spaces", p("a\tb\u00a0c\u3000d"), 7, 4],
+    ["a code block's line breaks", documentSchema.nodes.code_block.create(null, documentSchema.text("x = 1\n\ny")), 6, 4],
+    ["characters outside the basic plane, two units each", p("𠀀 a"), 4, 3],
+  ])("blanks count as characters, not as visible ones, and line breaks as neither: %s", (_, block, chars, charsNoSpace) => {
+    expect(documentStats(doc(block), "")).toMatchObject({ chars, charsNoSpace });
+  });
+
+  test.each([
     [100, 1],
     [1000, 3],
     [1, 1],
