@@ -27,6 +27,7 @@ import { launchApp, withSession, type App, type AppDirs } from "../e2e/lib/app.t
 import { generateDocument } from "./markdown-corpus.mjs";
 
 const OPEN_TARGET_MS = 1000;
+const OPEN_RATIO_TARGET = 1.1;
 const KEY_TARGET_MS = 16;
 const PAGE_WORK_TARGET_MS = 2;
 const KEY_RATIO_TARGET = 1.0; // no slower than WebKit alone, with every plugin on
@@ -339,7 +340,9 @@ try {
 
   console.log(`documents: ${kb(big)} generated, ${kb(small)} of the same kind; every plugin and the typing rules on`);
   const openBig = median(opens.big);
-  row(`open ${kb(big)}, click to painted (median of ${OPEN_ROUNDS})`, openBig, bareOpen, `< ${OPEN_TARGET_MS} ms`, openBig < OPEN_TARGET_MS);
+  const openName = `open ${kb(big)}, click to painted (median of ${OPEN_ROUNDS})`;
+  row(openName, openBig, bareOpen, `ratio <= ${OPEN_RATIO_TARGET}`, openBig / bareOpen.value <= OPEN_RATIO_TARGET);
+  row(openName, openBig, bareOpen, `< ${OPEN_TARGET_MS} ms`, openBig < OPEN_TARGET_MS);
   console.log(`  runs ${kb(big)}: ${runs(opens.big)} ms; WebKit alone: ${runs(opens.bare)} ms; ${kb(small)}: ${runs(opens.small)} ms`);
   console.log(`  from the ${kb(big)} document to a small one: median ${ms(median(opens.leave))} (runs ${runs(opens.leave)} ms)`);
 
