@@ -123,7 +123,7 @@ export function Layout() {
   return (
     <div className="app">
       <TitleBar />
-      <div className="body">
+      <div className={`body${findOpen ? " find-open" : ""}`}>
         <Rail />
         <Sidebar />
         <ArticleList />
