@@ -152,8 +152,8 @@ export class PanelController {
     };
   }
 
-  private newState(markdown: string) {
-    return createEditorState(parseMarkdown(markdown), this.editorOptions());
+  private newState(markdown: string | Node) {
+    return createEditorState(typeof markdown === "string" ? parseMarkdown(markdown) : markdown, this.editorOptions());
   }
 
   private get focused(): boolean {
@@ -237,7 +237,7 @@ export class PanelController {
     this.file = file;
     this.saveFailing = false;
     if (!record.readonly) this.scheduler.attach(file);
-    this.replaceState(createEditorState(doc, this.editorOptions()));
+    this.replaceState(this.newState(doc));
     this.onStatus("ready");
     if (this.wantsFocus) {
       this.wantsFocus = false;
